@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QTextEdit>
 #include <QTimer>
-#include <QWindow>
 #include <QWidget>
 
 #include <algorithm>
@@ -166,14 +165,30 @@ void scheduleRefresh() {
     });
 }
 
+// QApplication sends WindowActivate and WindowDeactivate whenever its active window changes,
+// hiding and closing included; focus can also move inside one window.
+class ContextWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::WindowActivate || type == QEvent::WindowDeactivate) &&
+            watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+            scheduleRefresh();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 void watchFocus() {
     static bool watching = false;
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (watching || app == nullptr)
         return;
     watching = true;
+    app->installEventFilter(new ContextWatcher(app));
     QObject::connect(app, &QApplication::focusChanged, app, [] { scheduleRefresh(); });
-    QObject::connect(app, &QGuiApplication::focusWindowChanged, app, [] { scheduleRefresh(); });
 }
 
 } // namespace
