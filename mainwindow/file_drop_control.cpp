@@ -56,8 +56,7 @@ QImage loadPicture(const QString& resource, std::optional<QImage>& cache) {
 
 } // namespace
 
-FileDropControl::FileDropControl(QWidget* parent)
-    : QWidget(parent), mtmrMarcher(new QTimer(this)) {
+FileDropControl::FileDropControl(QWidget* parent) : QWidget(parent), mtmrMarcher(new QTimer(this)) {
     mtmrMarcher->setObjectName(QStringLiteral("mtmrMarcher"));
     mtmrMarcher->setInterval(kMarchPeriodMs);
     mtmrMarcher->setSingleShot(false);
@@ -125,8 +124,8 @@ FileDropControl::Geometry FileDropControl::computeGeometry(QSizeF control, QSize
     g.inset = 5.0 * g.pen;
     const double height = std::min(control.height() - g.inset, kMaxBox);
     const double width = std::min(control.width() - g.inset, kMaxBox);
-    g.box = QRectF((control.width() - width) / 2.0, (control.height() - height) / 2.0, width,
-                   height);
+    g.box =
+        QRectF((control.width() - width) / 2.0, (control.height() - height) / 2.0, width, height);
     return g;
 }
 

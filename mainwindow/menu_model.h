@@ -18,7 +18,7 @@ public:
     MenuItem& operator=(const MenuItem&) = delete;
 
     QString Name;
-    QString Text; // "&" marks a mnemonic; "-" makes a separator
+    QString Text;                    // "&" marks a mnemonic; "-" makes a separator
     std::optional<QString> Shortcut; // as stored, e.g. "Cmd+O"; unset for separators
     bool AutoEnabled = false;
     bool Visible = false;

@@ -9,8 +9,8 @@
 
 using UnhandledErrorReport = std::function<void(const QString& context, const QString& message)>;
 
-// Runs fn. A RuntimeException is reported with its Message (or "error N" when it has none), any other std::exception with
-// what(), anything else as "unknown error". Nothing escapes.
+// Runs fn. A RuntimeException is reported with its Message (or "error N" when it has none), any
+// other std::exception with what(), anything else as "unknown error". Nothing escapes.
 void Guarded(const QString& context, const std::function<void()>& fn);
 
 // Replaces the report; an empty function restores the default one. The default writes one
