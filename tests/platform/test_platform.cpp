@@ -1,0 +1,132 @@
+#include "platform/appearance.h"
+#include "platform/errors.h"
+#include "platform/guard.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QTimer>
+#include <QtTest>
+
+#include <stdexcept>
+
+namespace {
+
+struct Reported {
+    QString context;
+    QString message;
+};
+
+QPalette paletteWith(const QColor& window, const QColor& text) {
+    QPalette palette;
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    return palette;
+}
+
+} // namespace
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+
+    QList<Reported> mReports;
+
+private slots:
+    void init() {
+        mReports.clear();
+        setUnhandledErrorReport([this](const QString& context, const QString& message) {
+            mReports.append({context, message});
+        });
+    }
+    void cleanup() {
+        setUnhandledErrorReport({});
+        QApplication::setPalette(QPalette());
+    }
+
+    void guardedReportsWhatEscapes_data() {
+        QTest::addColumn<int>("thrown");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("RuntimeException") << 0 << "disk full";
+        QTest::newRow("subclass of RuntimeException") << 1 << "cannot read \xc3\xa9t\xc3\xa9.ass";
+        QTest::newRow("RuntimeException without message") << 2 << "error 42";
+        QTest::newRow("std::exception") << 3 << "bad thing";
+        QTest::newRow("not an exception class") << 4 << "unknown error";
+    }
+    void guardedReportsWhatEscapes() {
+        QFETCH(int, thrown);
+        QFETCH(QString, message);
+        bool after = false;
+        Guarded("Saving the SubRip file", [&] {
+            switch (thrown) {
+            case 0:
+                throw RuntimeException("disk full", 28);
+            case 1:
+                throw IOException("cannot read \xc3\xa9t\xc3\xa9.ass");
+            case 2:
+                throw NilObjectException("", 42);
+            case 3:
+                throw std::runtime_error("bad thing");
+            default:
+                throw 7;
+            }
+            after = true;
+        });
+        QVERIFY(!after);
+        QCOMPARE(mReports.size(), 1);
+        QCOMPARE(mReports[0].context, QString("Saving the SubRip file"));
+        QCOMPARE(mReports[0].message, message);
+    }
+
+    void guardedRunsTheBodyAndReportsNothingOnSuccess() {
+        int runs = 0;
+        Guarded("Counting", [&] { ++runs; });
+        QCOMPARE(runs, 1);
+        QVERIFY(mReports.isEmpty());
+    }
+
+    // The real case: a slot that Qt calls from its event loop throws; the loop survives and
+    // the report sees the error exactly once.
+    void guardedSlotReportsOnceAndLoopKeepsRunning() {
+        int ranAfter = 0;
+        QTimer::singleShot(0, [] { Guarded("Timer tick", [] { throw IOException("gone"); }); });
+        QTimer::singleShot(5, [&] { ++ranAfter; });
+        QTRY_COMPARE(ranAfter, 1);
+        QCOMPARE(mReports.size(), 1);
+        QCOMPARE(mReports[0].context, QString("Timer tick"));
+        QCOMPARE(mReports[0].message, QString("gone"));
+    }
+
+    // Headless, the default report only writes its line; a modal box would hang the run.
+    void defaultReportWritesOneLineWithoutDialog() {
+        setUnhandledErrorReport({});
+        QTest::ignoreMessage(QtCriticalMsg, "Unhandled error in Opening the window: no memory");
+        Guarded("Opening the window", [] { throw RuntimeException("no memory"); });
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void reportThatThrowsDoesNotEscape() {
+        setUnhandledErrorReport([](const QString&, const QString&) { throw 1; });
+        Guarded("Anything", [] { throw std::runtime_error("first"); });
+    }
+
+    void darkModeFollowsThePalette_data() {
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << QColor(Qt::white) << QColor(Qt::black) << false;
+        QTest::newRow("dark") << QColor(30, 30, 30) << QColor(230, 230, 230) << true;
+        QTest::newRow("dark with coloured text") << QColor(Qt::black) << QColor(Qt::red) << true;
+        QTest::newRow("light with coloured text") << QColor(Qt::white) << QColor(Qt::red) << false;
+        QTest::newRow("equal is light") << QColor(Qt::gray) << QColor(Qt::gray) << false;
+    }
+    void darkModeFollowsThePalette() {
+        QFETCH(QColor, window);
+        QFETCH(QColor, text);
+        QFETCH(bool, dark);
+        QApplication::setPalette(paletteWith(window, text));
+        QCOMPARE(Color::IsDarkMode(), dark);
+        QCOMPARE(Color::TextColor(), text);
+    }
+};
+
+QTEST_MAIN(TestPlatform)
+#include "test_platform.moc"
