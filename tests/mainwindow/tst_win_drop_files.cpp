@@ -40,6 +40,11 @@ QByteArray readFile(const QString& path) {
 }
 
 void drop(winDropFiles& w, const QStringList& paths) {
+    // The drop area takes drops once it is open, as it is for a user.
+    if (!w.isVisible()) {
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+    }
     FileDropControl* control = w.ctlDrop();
     QVERIFY(control);
     QMimeData data;
