@@ -1,0 +1,164 @@
+#include "conversion/srt.h"
+
+#include "conversion/cue_format.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace SRT {
+
+namespace {
+
+// A dialogue line. The first field takes an optional "Marked=" so that SSA v4
+// scripts, which write "Marked=0" where v4+ writes a layer, give cues too.
+constexpr std::string_view kDialoguePattern =
+    R"(Dialogue: (?:Marked=)?\d+?,(\d:\d{2}:\d{2}.\d{2}),(\d:\d{2}:\d{2}.\d{2}),.*?,\d+,\d+,\d+,.*?,(.*))";
+
+// Compiled once per process and only read afterwards, so calls on several
+// threads share it safely. Case-sensitive, bytes (no UTF), and CR, LF or CRLF
+// end a line: "." never crosses a line end, so CRLF scripts give no stray CR.
+class DialoguePattern {
+public:
+    DialoguePattern() {
+        const std::unique_ptr<pcre2_compile_context, decltype(&pcre2_compile_context_free)>
+            context(pcre2_compile_context_create(nullptr), &pcre2_compile_context_free);
+        if (!context) {
+            throw std::bad_alloc();
+        }
+        pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANYCRLF);
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kDialoguePattern.data()),
+                               kDialoguePattern.size(), 0, &error, &offset, context.get());
+        if (!m_code) {
+            PCRE2_UCHAR message[256];
+            pcre2_get_error_message(error, message, sizeof message);
+            throw std::runtime_error(std::string("dialogue pattern: ") +
+                                     reinterpret_cast<const char*>(message));
+        }
+        // Without JIT support the interpreter gives the same matches, slower.
+        m_jit = pcre2_jit_compile(m_code, PCRE2_JIT_COMPLETE) == 0;
+    }
+    ~DialoguePattern() { pcre2_code_free(m_code); }
+    DialoguePattern(const DialoguePattern&) = delete;
+    DialoguePattern& operator=(const DialoguePattern&) = delete;
+
+    const pcre2_code* code() const { return m_code; }
+    bool jit() const { return m_jit; }
+
+private:
+    pcre2_code* m_code = nullptr;
+    bool m_jit = false;
+};
+
+const DialoguePattern& dialoguePattern() {
+    static const DialoguePattern pattern;
+    return pattern;
+}
+
+// Everything one search needs that must not be shared between calls.
+class Matcher {
+public:
+    explicit Matcher(const DialoguePattern& pattern)
+        : m_pattern(pattern), m_data(pcre2_match_data_create_from_pattern(pattern.code(), nullptr)),
+          m_context(pcre2_match_context_create(nullptr)) {
+        if (!m_data || !m_context) {
+            throw std::bad_alloc();
+        }
+        if (pattern.jit()) {
+            // Lazy runs over very long lines can outgrow the default 32 KiB.
+            m_stack = pcre2_jit_stack_create(32 * 1024, 16 * 1024 * 1024, nullptr);
+            if (!m_stack) {
+                throw std::bad_alloc();
+            }
+            pcre2_jit_stack_assign(m_context, nullptr, m_stack);
+        }
+    }
+    ~Matcher() {
+        pcre2_jit_stack_free(m_stack);
+        pcre2_match_context_free(m_context);
+        pcre2_match_data_free(m_data);
+    }
+    Matcher(const Matcher&) = delete;
+    Matcher& operator=(const Matcher&) = delete;
+
+    // Searches subject[start, length); the result is PCRE2's return code.
+    int search(std::string_view subject, std::size_t length, std::size_t start) {
+        const auto* text = reinterpret_cast<PCRE2_SPTR>(subject.data());
+        if (m_pattern.jit()) {
+            return pcre2_jit_match(m_pattern.code(), text, length, start, 0, m_data, m_context);
+        }
+        return pcre2_match(m_pattern.code(), text, length, start, 0, m_data, m_context);
+    }
+
+    const PCRE2_SIZE* ovector() const { return pcre2_get_ovector_pointer(m_data); }
+
+private:
+    const DialoguePattern& m_pattern;
+    pcre2_match_data* m_data = nullptr;
+    pcre2_match_context* m_context = nullptr;
+    pcre2_jit_stack* m_stack = nullptr;
+};
+
+std::size_t lineEnd(std::string_view text, std::size_t from) {
+    const auto end = text.find_first_of("\r\n", from);
+    return end == std::string_view::npos ? text.size() : end;
+}
+
+} // namespace
+
+std::string FromAss(std::string_view script) {
+    std::string out;
+    if (script.empty()) {
+        return out;
+    }
+    Matcher matcher(dialoguePattern());
+    // A cue block never outgrows the line it comes from (the shortest line
+    // that matches is 42 bytes plus its text, its block at most 33 plus the
+    // text and the number), so this one reservation holds the whole document.
+    out.reserve(script.size() + 64);
+
+    std::int64_t count = 0;
+    std::size_t start = 0;
+    // Every match ends at a line end, so a search of the whole rest gives the
+    // same cues as one search per line. Should the engine give up on some
+    // line (a match or stack limit on a pathological line), the rest is
+    // searched line by line up to the line it gives up on, which alone is
+    // skipped.
+    bool byLine = false;
+    while (start < script.size()) {
+        const std::size_t limit = byLine ? lineEnd(script, start) : script.size();
+        const int rc = matcher.search(script, limit, start);
+        if (rc == PCRE2_ERROR_NOMATCH) {
+            if (!byLine) {
+                break;
+            }
+            start = limit + 1;
+            continue;
+        }
+        if (rc < 0) {
+            if (byLine) {
+                // This is the line: skip it, then search the rest whole again.
+                start = limit + 1;
+            }
+            byLine = !byLine;
+            continue;
+        }
+        const PCRE2_SIZE* ov = matcher.ovector();
+        const auto group = [&](int n) { return script.substr(ov[2 * n], ov[2 * n + 1] - ov[2 * n]); };
+        if (count > 0) {
+            out.push_back('\n');
+        }
+        ++count;
+        detail::appendCue(out, count, Timestamp::FromString(group(1)),
+                          Timestamp::FromString(group(2)), group(3), true);
+        // A match is never empty (it starts with "Dialogue: "), so this moves on.
+        start = ov[1];
+    }
+    return out;
+}
+
+} // namespace SRT
