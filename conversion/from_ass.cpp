@@ -12,6 +12,12 @@ namespace SRT {
 
 namespace {
 
+std::string errorMessage(int code) {
+    PCRE2_UCHAR message[256];
+    pcre2_get_error_message(code, message, sizeof message);
+    return reinterpret_cast<const char*>(message);
+}
+
 // A dialogue line. The first field takes an optional "Marked=" so that SSA v4
 // scripts, which write "Marked=0" where v4+ writes a layer, give cues too.
 constexpr std::string_view kDialoguePattern =
@@ -34,10 +40,7 @@ public:
         m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kDialoguePattern.data()),
                                kDialoguePattern.size(), 0, &error, &offset, context.get());
         if (!m_code) {
-            PCRE2_UCHAR message[256];
-            pcre2_get_error_message(error, message, sizeof message);
-            throw std::runtime_error(std::string("dialogue pattern: ") +
-                                     reinterpret_cast<const char*>(message));
+            throw std::runtime_error("dialogue pattern: " + errorMessage(error));
         }
         // Without JIT support the interpreter gives the same matches, slower.
         m_jit = pcre2_jit_compile(m_code, PCRE2_JIT_COMPLETE) == 0;
@@ -59,39 +62,30 @@ const DialoguePattern& dialoguePattern() {
     return pattern;
 }
 
-// Everything one search needs that must not be shared between calls.
+// The per-call half of a search: its own match data, so calls never share
+// results. No match context: the pattern nests no repeats, so its JIT
+// backtracking needs a constant, small stack and the default one serves.
 class Matcher {
 public:
     explicit Matcher(const DialoguePattern& pattern)
-        : m_pattern(pattern), m_data(pcre2_match_data_create_from_pattern(pattern.code(), nullptr)),
-          m_context(pcre2_match_context_create(nullptr)) {
-        if (!m_data || !m_context) {
+        : m_pattern(pattern),
+          m_data(pcre2_match_data_create_from_pattern(pattern.code(), nullptr)) {
+        if (!m_data) {
             throw std::bad_alloc();
         }
-        if (pattern.jit()) {
-            // Lazy runs over very long lines can outgrow the default 32 KiB.
-            m_stack = pcre2_jit_stack_create(32 * 1024, 16 * 1024 * 1024, nullptr);
-            if (!m_stack) {
-                throw std::bad_alloc();
-            }
-            pcre2_jit_stack_assign(m_context, nullptr, m_stack);
-        }
     }
-    ~Matcher() {
-        pcre2_jit_stack_free(m_stack);
-        pcre2_match_context_free(m_context);
-        pcre2_match_data_free(m_data);
-    }
+    ~Matcher() { pcre2_match_data_free(m_data); }
     Matcher(const Matcher&) = delete;
     Matcher& operator=(const Matcher&) = delete;
 
-    // Searches subject[start, length); the result is PCRE2's return code.
-    int search(std::string_view subject, std::size_t length, std::size_t start) {
+    // Searches subject from start on; the result is PCRE2's return code.
+    int search(std::string_view subject, std::size_t start) {
         const auto* text = reinterpret_cast<PCRE2_SPTR>(subject.data());
         if (m_pattern.jit()) {
-            return pcre2_jit_match(m_pattern.code(), text, length, start, 0, m_data, m_context);
+            return pcre2_jit_match(m_pattern.code(), text, subject.size(), start, 0, m_data,
+                                   nullptr);
         }
-        return pcre2_match(m_pattern.code(), text, length, start, 0, m_data, m_context);
+        return pcre2_match(m_pattern.code(), text, subject.size(), start, 0, m_data, nullptr);
     }
 
     const PCRE2_SIZE* ovector() const { return pcre2_get_ovector_pointer(m_data); }
@@ -99,14 +93,7 @@ public:
 private:
     const DialoguePattern& m_pattern;
     pcre2_match_data* m_data = nullptr;
-    pcre2_match_context* m_context = nullptr;
-    pcre2_jit_stack* m_stack = nullptr;
 };
-
-std::size_t lineEnd(std::string_view text, std::size_t from) {
-    const auto end = text.find_first_of("\r\n", from);
-    return end == std::string_view::npos ? text.size() : end;
-}
 
 } // namespace
 
@@ -123,29 +110,15 @@ std::string FromAss(std::string_view script) {
 
     std::int64_t count = 0;
     std::size_t start = 0;
-    // Every match ends at a line end, so a search of the whole rest gives the
-    // same cues as one search per line. Should the engine give up on some
-    // line (a match or stack limit on a pathological line), the rest is
-    // searched line by line up to the line it gives up on, which alone is
-    // skipped.
-    bool byLine = false;
     while (start < script.size()) {
-        const std::size_t limit = byLine ? lineEnd(script, start) : script.size();
-        const int rc = matcher.search(script, limit, start);
+        const int rc = matcher.search(script, start);
         if (rc == PCRE2_ERROR_NOMATCH) {
-            if (!byLine) {
-                break;
-            }
-            start = limit + 1;
-            continue;
+            break;
         }
         if (rc < 0) {
-            if (byLine) {
-                // This is the line: skip it, then search the rest whole again.
-                start = limit + 1;
-            }
-            byLine = !byLine;
-            continue;
+            // Only a resource failure of the engine (memory, JIT stack) gets
+            // here; a truncated document must not pass for a whole one.
+            throw std::runtime_error("dialogue search failed: " + errorMessage(rc));
         }
         const PCRE2_SIZE* ov = matcher.ovector();
         const auto group = [&](int n) { return script.substr(ov[2 * n], ov[2 * n + 1] - ov[2 * n]); };
@@ -155,7 +128,8 @@ std::string FromAss(std::string_view script) {
         ++count;
         detail::appendCue(out, count, Timestamp::FromString(group(1)),
                           Timestamp::FromString(group(2)), group(3), true);
-        // A match is never empty (it starts with "Dialogue: "), so this moves on.
+        // Never empty (a match starts with "Dialogue: "), so this moves on;
+        // and it ends at a line end, so the next search starts on that line end.
         start = ov[1];
     }
     return out;
