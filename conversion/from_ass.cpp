@@ -5,8 +5,13 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace SRT {
 
@@ -18,10 +23,15 @@ std::string errorMessage(int code) {
     return reinterpret_cast<const char*>(message);
 }
 
-// A dialogue line. The first field takes an optional "Marked=" so that SSA v4
-// scripts, which write "Marked=0" where v4+ writes a layer, give cues too.
-constexpr std::string_view kDialoguePattern =
-    R"(Dialogue: (?:Marked=)?\d+?,(\d:\d{2}:\d{2}.\d{2}),(\d:\d{2}:\d{2}.\d{2}),.*?,\d+,\d+,\d+,.*?,(.*))";
+// A dialogue line up to its text. The full pattern ends in "(.*)", the text
+// group: as "." matches anything but a line end, that group is always the
+// rest of the line, so it can never make a match fail or change how the head
+// matches. The reader takes the rest of the line itself, which is several
+// times faster than letting the engine step through the text byte by byte.
+// The first field takes an optional "Marked=" so that SSA v4 scripts, which
+// write "Marked=0" where v4+ writes a layer, give cues too.
+constexpr std::string_view kDialogueHead =
+    R"(Dialogue: (?:Marked=)?\d+?,(\d:\d{2}:\d{2}.\d{2}),(\d:\d{2}:\d{2}.\d{2}),.*?,\d+,\d+,\d+,.*?,)";
 
 // Compiled once per process and only read afterwards, so calls on several
 // threads share it safely. Case-sensitive, bytes (no UTF), and CR, LF or CRLF
@@ -37,8 +47,8 @@ public:
         pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANYCRLF);
         int error = 0;
         PCRE2_SIZE offset = 0;
-        m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kDialoguePattern.data()),
-                               kDialoguePattern.size(), 0, &error, &offset, context.get());
+        m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kDialogueHead.data()),
+                               kDialogueHead.size(), 0, &error, &offset, context.get());
         if (!m_code) {
             throw std::runtime_error("dialogue pattern: " + errorMessage(error));
         }
@@ -95,6 +105,20 @@ private:
     pcre2_match_data* m_data = nullptr;
 };
 
+// A large document is written into memory the process has never touched, and
+// in 4 KiB pages every page costs a fault; huge pages cut that cost by 512.
+// Only advice: where the kernel has none to give, nothing changes.
+void adviseHugePages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
+    if (end > begin) {
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+#endif
+}
+
 } // namespace
 
 std::string FromAss(std::string_view script) {
@@ -107,6 +131,7 @@ std::string FromAss(std::string_view script) {
     // that matches is 42 bytes plus its text, its block at most 33 plus the
     // text and the number), so this one reservation holds the whole document.
     out.reserve(script.size() + 64);
+    adviseHugePages(out.data(), out.capacity());
 
     std::int64_t count = 0;
     std::size_t start = 0;
@@ -126,11 +151,13 @@ std::string FromAss(std::string_view script) {
             out.push_back('\n');
         }
         ++count;
-        detail::appendCue(out, count, Timestamp::FromString(group(1)),
-                          Timestamp::FromString(group(2)), group(3), true);
-        // Never empty (a match starts with "Dialogue: "), so this moves on;
-        // and it ends at a line end, so the next search starts on that line end.
-        start = ov[1];
+        detail::appendCueHead(out, count, Timestamp::FromString(group(1)),
+                              Timestamp::FromString(group(2)));
+        // The text group: from the end of the head to the line end.
+        const std::size_t textEnd = detail::appendScriptText(out, script, ov[1]);
+        out.push_back('\n');
+        // The whole match ends at the line end: the next search starts there.
+        start = textEnd;
     }
     return out;
 }

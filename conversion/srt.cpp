@@ -2,7 +2,13 @@
 
 #include "conversion/cue_format.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace SRT {
 
@@ -54,24 +60,73 @@ char* formatPadded(char* end, std::int64_t value, int width) {
     return p;
 }
 
-// Appends the time text to a buffer with room for it; returns the new end.
-char* writeTimestamp(char* out, const Timestamp& time) {
+// Writes value zero-padded to width digits at out; returns the new end.
+char* writeField(char* out, std::int64_t value, int width) {
     char digits[21];
     char* const end = digits + sizeof digits;
-    const auto put = [&](std::int64_t value, int width, char after) {
-        for (const char* p = formatPadded(end, value, width); p != end; ++p) {
-            *out++ = *p;
-        }
-        if (after != '\0') {
-            *out++ = after;
-        }
-    };
-    put(time.iHours, 2, ':');
-    put(time.iMinutes, 2, ':');
-    put(time.iSeconds, 2, ',');
-    put(time.iMilliseconds, 3, '\0');
-    return out;
+    const char* p = formatPadded(end, value, width);
+    return std::copy(p, static_cast<const char*>(end), out);
 }
+
+constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233"
+                          "34353637383940414243444546474849505152535455565758596061626364656667"
+                          "6869707172737475767778798081828384858687888990919293949596979899";
+
+inline char* writePair(char* out, std::int64_t value) {
+    std::memcpy(out, kPairs + 2 * value, 2);
+    return out + 2;
+}
+
+// Writes the time text to a buffer with room for it; returns the new end.
+char* writeTimestamp(char* out, const Timestamp& time) {
+    const auto small = [](std::int64_t value, std::int64_t limit) {
+        return value >= 0 && value < limit;
+    };
+    // Times read from scripts always take this road.
+    if (small(time.iHours, 100) && small(time.iMinutes, 100) && small(time.iSeconds, 100) &&
+        small(time.iMilliseconds, 1000)) {
+        out = writePair(out, time.iHours);
+        *out++ = ':';
+        out = writePair(out, time.iMinutes);
+        *out++ = ':';
+        out = writePair(out, time.iSeconds);
+        *out++ = ',';
+        *out++ = static_cast<char>('0' + time.iMilliseconds / 100);
+        return writePair(out, time.iMilliseconds % 100);
+    }
+    out = writeField(out, time.iHours, 2);
+    *out++ = ':';
+    out = writeField(out, time.iMinutes, 2);
+    *out++ = ':';
+    out = writeField(out, time.iSeconds, 2);
+    *out++ = ',';
+    return writeField(out, time.iMilliseconds, 3);
+}
+
+// The first CR, LF or backslash in [p, end), or end.
+const char* findSpecial(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i slash = _mm_set1_epi8('\\');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+            _mm_cmpeq_epi8(bytes, slash));
+        if (const int mask = _mm_movemask_epi8(hits)) {
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+    }
+#endif
+    while (p != end && *p != '\r' && *p != '\n' && *p != '\\') {
+        ++p;
+    }
+    return p;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+int digit(char c) { return c - '0'; }
 
 // Longest time text: four fields of up to 20 characters and three separators.
 constexpr std::size_t kTimestampMax = 4 * 20 + 3;
@@ -80,6 +135,17 @@ constexpr std::size_t kTimestampMax = 4 * 20 + 3;
 
 Timestamp Timestamp::FromString(std::string_view text) {
     Timestamp time;
+    // The form every dialogue line holds, "h:mm:ss.cc", read in one step; it
+    // gives what the general reading below gives.
+    if (text.size() == 10 && isDigit(text[0]) && text[1] == ':' && isDigit(text[2]) &&
+        isDigit(text[3]) && text[4] == ':' && isDigit(text[5]) && isDigit(text[6]) &&
+        text[7] == '.' && isDigit(text[8]) && isDigit(text[9])) {
+        time.iHours = digit(text[0]);
+        time.iMinutes = digit(text[2]) * 10 + digit(text[3]);
+        time.iSeconds = digit(text[5]) * 10 + digit(text[6]);
+        time.iMilliseconds = (digit(text[8]) * 10 + digit(text[9])) * 10;
+        return time;
+    }
     std::size_t colon = 0;
     const std::string_view seconds = lastPart(text, colon);
     if (const auto comma = seconds.find(','); comma != std::string_view::npos) {
@@ -115,7 +181,10 @@ std::string Timestamp::ToString() const {
 
 std::string Line::ToString() const {
     std::string out;
-    detail::appendCue(out, iOrder, oStart, oEnd, sText, false);
+    out.reserve(2 * kTimestampMax + 32 + sText.size());
+    detail::appendCueHead(out, iOrder, oStart, oEnd);
+    out.append(sText);
+    out.push_back('\n');
     return out;
 }
 
@@ -126,42 +195,42 @@ void appendTimestamp(std::string& out, const Timestamp& time) {
     out.append(buffer, writeTimestamp(buffer, time));
 }
 
-void appendCue(std::string& out, std::int64_t order, const Timestamp& start, const Timestamp& end,
-               std::string_view text, bool breakMarkers) {
-    // Number and time lines go through one small stack buffer and one append.
+void appendCueHead(std::string& out, std::int64_t order, const Timestamp& start,
+                   const Timestamp& end) {
+    // Both lines go through one small stack buffer and one append.
     char buffer[21 + 1 + kTimestampMax + 5 + kTimestampMax + 1];
-    char* p = buffer;
     char digits[21];
-    for (const char* d = formatPadded(digits + sizeof digits, order, 1); d != digits + sizeof digits;
-         ++d) {
-        *p++ = *d;
-    }
+    char* const digitsEnd = digits + sizeof digits;
+    const char* const number = formatPadded(digitsEnd, order, 1);
+    char* p = std::copy(number, static_cast<const char*>(digitsEnd), buffer);
     *p++ = '\n';
     p = writeTimestamp(p, start);
-    for (const char c : std::string_view(" --> ")) {
-        *p++ = c;
-    }
+    p = std::copy_n(" --> ", 5, p);
     p = writeTimestamp(p, end);
     *p++ = '\n';
-    out.append(buffer, p);
+    out.append(buffer, static_cast<std::size_t>(p - buffer));
+}
 
-    if (breakMarkers) {
-        // Copy the runs between "\N" markers, each marker becoming one LF.
-        std::size_t from = 0;
-        for (std::size_t slash = text.find('\\'); slash != std::string_view::npos;
-             slash = text.find('\\', slash + 1)) {
-            if (slash + 1 < text.size() && text[slash + 1] == 'N') {
-                out.append(text.substr(from, slash - from));
-                out.push_back('\n');
-                from = slash + 2;
-                ++slash;
-            }
+std::size_t appendScriptText(std::string& out, std::string_view script, std::size_t from) {
+    const char* const begin = script.data();
+    const char* const end = begin + script.size();
+    const char* run = begin + from;
+    const char* p = run;
+    for (;;) {
+        const char* const hit = findSpecial(p, end);
+        if (hit == end || *hit != '\\') {
+            out.append(run, static_cast<std::size_t>(hit - run));
+            return static_cast<std::size_t>(hit - begin);
         }
-        out.append(text.substr(from));
-    } else {
-        out.append(text);
+        if (end - hit >= 2 && hit[1] == 'N') {
+            out.append(run, static_cast<std::size_t>(hit - run));
+            out.push_back('\n');
+            run = hit + 2;
+            p = run;
+        } else {
+            p = hit + 1;
+        }
     }
-    out.push_back('\n');
 }
 
 } // namespace detail
