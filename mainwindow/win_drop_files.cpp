@@ -8,6 +8,7 @@
 #include "mainwindow/menu_view.h"
 #include "platform/errors.h"
 #include "platform/guard.h"
+#include "platform/save_file.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -72,19 +72,12 @@ std::string readScript(const QString& path) {
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-// The chosen file is replaced only once the new text is completely written.
 void writeResult(const QString& path, const std::string& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throwIO(QStringLiteral("Could not write"), path, file.errorString());
-    const auto size = static_cast<qint64>(text.size());
-    if (file.write(text.data(), size) != size) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throwIO(QStringLiteral("Could not write"), path, reason);
+    try {
+        writeFileSafely(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    } catch (const IOException& error) {
+        throwIO(QStringLiteral("Could not write"), path, QString::fromStdString(error.Message));
     }
-    if (!file.commit())
-        throwIO(QStringLiteral("Could not write"), path, file.errorString());
 }
 
 } // namespace

@@ -68,10 +68,8 @@ private slots:
     }
 
     void bindings() {
-        const MenuHandlers& table = MenuHandlers::application();
-        QVERIFY(table.has("FileOpen"));
-        QVERIFY(table.has("HelpDonate"));
-        QVERIFY(!table.has("FileClose"));
+        // About and Check for Updates are bound in their places once they exist.
+        QCOMPARE(MenuHandlers::application().names(), (QStringList{"FileOpen", "HelpDonate"}));
         // With no window in front nothing handles Close.
         QVERIFY(!wouldHandleMenuItem("FileClose"));
         QVERIFY(wouldHandleMenuItem("FileOpen"));

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -363,7 +364,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w));
         auto* close = w->findChild<QAction*>(QStringLiteral("FileClose"));
         QVERIFY(close);
-        QVERIFY(close->isEnabled());
+        QTRY_VERIFY(close->isEnabled());
         close->trigger();
         QTRY_VERIFY(w.isNull());
     }
