@@ -159,6 +159,10 @@ void TestFromAss::lineEnds_data() {
         << bytes("1\n00:00:01,000 --> 00:00:02,000\n\n"sv);
     QTest::newRow("line end inside the fields")
         << bytes("Dialogue: 0,0:00:01.00,0:00:02.00,Default\r\n,,0,0,0,,x\r\n"sv) << QByteArray();
+    QTest::newRow("CR inside the fields")
+        << bytes("Dialogue: 0,0:00:01.00,0:00:02.00,Default\r,,0,0,0,,x\r"sv) << QByteArray();
+    QTest::newRow("CR inside the effect")
+        << bytes("Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,Fx\r,x\r"sv) << QByteArray();
 }
 
 void TestFromAss::lineEnds() {
