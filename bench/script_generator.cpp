@@ -11,7 +11,7 @@ namespace {
 // SplitMix64: small, fast and the same on every platform.
 class Random {
 public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
+    explicit Random(std::uint64_t start) : m_state(start) {}
     std::uint64_t next() {
         std::uint64_t z = (m_state += 0x9e3779b97f4a7c15ull);
         z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
@@ -71,7 +71,7 @@ void appendText(std::string& out, Random& random) {
 } // namespace
 
 std::string generateScript(const ScriptOptions& options) {
-    Random random(options.seed);
+    Random random(options.variant);
     const std::string_view eol = options.crlf ? "\r\n" : "\n";
     std::string out;
     out.reserve(options.size + 512);

@@ -104,7 +104,7 @@ char* writeTimestamp(char* out, const Timestamp& time) {
 }
 
 // The first CR, LF or backslash in [p, end), or end.
-const char* findSpecial(const char* p, const char* end) {
+const char* findTextStop(const char* p, const char* end) {
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
@@ -221,7 +221,7 @@ std::size_t appendScriptText(std::string& out, std::string_view script, std::siz
     const char* run = begin + from;
     const char* p = run;
     for (;;) {
-        const char* const hit = findSpecial(p, end);
+        const char* const hit = findTextStop(p, end);
         if (hit == end || *hit != '\\') {
             out.append(run, static_cast<std::size_t>(hit - run));
             return static_cast<std::size_t>(hit - begin);
