@@ -1,0 +1,108 @@
+// SRT::FromAss and SRT::DecodeScript in process. Bytes per second are the
+// script's bytes, so the "bytes_per_second" column is the throughput.
+
+#include "conversion/srt.h"
+#include "script_generator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+const std::string& script(std::size_t size) {
+    static std::map<std::size_t, std::string> cache;
+    auto& text = cache[size];
+    if (text.empty()) {
+        bench::ScriptOptions options;
+        options.size = size;
+        text = bench::generateScript(options);
+    }
+    return text;
+}
+
+void fromAss(benchmark::State& state) {
+    const std::string& text = script(static_cast<std::size_t>(state.range(0)));
+    std::size_t out = 0;
+    for (auto _ : state) {
+        const std::string srt = SRT::FromAss(text);
+        out = srt.size();
+        benchmark::DoNotOptimize(srt.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["out_bytes"] = static_cast<double>(out);
+}
+BENCHMARK(fromAss)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Arg(25'000'000)
+    ->Arg(50'000'000)
+    ->Unit(benchmark::kMillisecond);
+
+// One dialogue line with tens of thousands of commas, where the lazy runs of
+// the pattern could backtrack badly: commas in the text (a cue), commas in
+// place of the name with no margins after them (no cue), and "1," pairs that
+// look like margins everywhere.
+void commaLine(benchmark::State& state) {
+    const std::string head = "Dialogue: 0,0:00:01.00,0:00:02.00,";
+    std::string line;
+    switch (state.range(0)) {
+    case 0:
+        line = head + "Default,,0,0,0,," + std::string(50'000, ',');
+        break;
+    case 1:
+        line = head + std::string(50'000, ',') + "x";
+        break;
+    default:
+        for (line = head; line.size() < 100'000;) {
+            line += "1,";
+        }
+        break;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SRT::FromAss(line));
+    }
+    state.SetLabel(state.range(0) == 0   ? "commas in text"
+                   : state.range(0) == 1 ? "commas, no margins"
+                                         : "1, pairs");
+}
+BENCHMARK(commaLine)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// A line on which every "Dialogue: " head is retried over the whole rest of
+// the line: the cost grows with heads times length. Real scripts hold one
+// head per line; this shows the bound for a hostile one.
+void manyHeadsLine(benchmark::State& state) {
+    std::string line;
+    for (int i = 0; i < state.range(0); ++i) {
+        line += "Dialogue: 0,0:00:09.00,0:00:09.00,";
+    }
+    for (int i = 0; i < 10 * state.range(0); ++i) {
+        line += ",x";
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SRT::FromAss(line));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
+}
+BENCHMARK(manyHeadsLine)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMillisecond);
+
+void decodeUtf16(benchmark::State& state) {
+    const std::string& text = script(static_cast<std::size_t>(state.range(0)));
+    std::string utf16 = "\xff\xfe";
+    for (const char c : text) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SRT::DecodeScript(utf16));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * utf16.size()));
+}
+BENCHMARK(decodeUtf16)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,135 @@
+// ombrel-convert-file INPUT OUTPUT
+// Does with a script file what the app does: reads its bytes whole, decodes a
+// UTF-16 script, converts, writes the SubRip text. For timing and by-hand checks.
+
+#include "conversion/srt.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+bool fail(const char* what, const char* path) {
+    std::fprintf(stderr, "ombrel-convert-file: %s %s: %s\n", what, path, std::strerror(errno));
+    return false;
+}
+
+// The file's bytes, whole, in memory backed by huge pages where the kernel
+// gives them (fewer page faults for large scripts, as in the converter).
+class FileBytes {
+public:
+    ~FileBytes() { std::free(m_data); }
+    bool read(const char* path);
+    std::string_view view() const { return {m_data, m_size}; }
+
+private:
+    bool reserve(std::size_t capacity);
+    char* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+bool FileBytes::reserve(std::size_t capacity) {
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    capacity = (capacity + kHuge - 1) / kHuge * kHuge;
+    char* data = static_cast<char*>(std::aligned_alloc(kHuge, capacity));
+    if (!data) {
+        errno = ENOMEM;
+        return false;
+    }
+#if defined(MADV_HUGEPAGE)
+    ::madvise(data, capacity, MADV_HUGEPAGE);
+#endif
+    if (m_size > 0) {
+        std::memcpy(data, m_data, m_size);
+    }
+    std::free(m_data);
+    m_data = data;
+    m_capacity = capacity;
+    return true;
+}
+
+bool FileBytes::read(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return fail("cannot open", path);
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !reserve(static_cast<std::size_t>(info.st_size) + 1)) {
+        ::close(fd);
+        return fail("cannot read", path);
+    }
+    for (;;) {
+        // The file may have grown since fstat: read on until it ends.
+        if (m_size == m_capacity && !reserve(2 * m_capacity)) {
+            ::close(fd);
+            return fail("cannot read", path);
+        }
+        const ssize_t n = ::read(fd, m_data + m_size, m_capacity - m_size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            ::close(fd);
+            return fail("cannot read", path);
+        }
+        if (n == 0) {
+            break;
+        }
+        m_size += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return true;
+}
+
+bool writeWhole(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return fail("cannot create", path);
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            ::close(fd);
+            return fail("cannot write", path);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        return fail("cannot write", path);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s INPUT OUTPUT\n", argv[0]);
+        return 2;
+    }
+    FileBytes bytes;
+    if (!bytes.read(argv[1])) {
+        return 1;
+    }
+    // The app hands DecodeScript every file; only a UTF-16 one comes back
+    // changed, so the copy into a std::string is made for those alone.
+    const std::string_view raw = bytes.view();
+    const bool utf16 = raw.starts_with("\xff\xfe") || raw.starts_with("\xfe\xff");
+    const std::string decoded = utf16 ? SRT::DecodeScript(std::string(raw)) : std::string();
+    const std::string srt = SRT::FromAss(utf16 ? std::string_view(decoded) : raw);
+    return writeWhole(argv[2], srt) ? 0 : 1;
+}

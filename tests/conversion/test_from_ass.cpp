@@ -1,0 +1,320 @@
+// The dialogue reader: SubStation Alpha bytes in, SubRip bytes out.
+
+#include "conversion/srt.h"
+
+#include <QtTest>
+
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+using namespace std::string_view_literals;
+
+namespace {
+
+QByteArray bytes(std::string_view text) {
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+QByteArray convert(const QByteArray& script) {
+    return QByteArray::fromStdString(
+        SRT::FromAss(std::string_view(script.constData(), std::size_t(script.size()))));
+}
+
+const QByteArray kHelloLine =
+    bytes(R"(Dialogue: 0,0:00:01.50,0:00:04.00,Default,,0,0,0,,Hello\Nworld)"sv);
+const QByteArray kHelloCue = bytes("1\n00:00:01,500 --> 00:00:04,000\nHello\nworld\n"sv);
+
+// A short SSA v4 script as older editors wrote it.
+const QByteArray kSsaV4Script = bytes("[Script Info]\r\n"
+                                      "ScriptType: v4.00\r\n"
+                                      "\r\n"
+                                      "[Events]\r\n"
+                                      "Format: Marked, Start, End, Style, Name, MarginL, MarginR, "
+                                      "MarginV, Effect, Text\r\n"
+                                      "Dialogue: Marked=0,0:00:05.00,0:00:07.00,*Default,,0000,"
+                                      "0000,0000,,Abertura\r\n"
+                                      "Dialogue: Marked=1,0:00:08.00,0:00:10.00,*Default,,0000,"
+                                      "0000,0000,!Effect,Pr\xf3logo\\Nfim\r\n"sv);
+
+} // namespace
+
+class TestFromAss : public QObject {
+    Q_OBJECT
+
+private slots:
+    void convertsScripts_data();
+    void convertsScripts();
+    void lineEnds_data();
+    void lineEnds();
+    void bytesPassThrough_data();
+    void bytesPassThrough();
+    void ssaV4Script();
+    void utf16Scripts_data();
+    void utf16Scripts();
+    void textAtEveryOffset_data();
+    void textAtEveryOffset();
+    void longLines_data();
+    void longLines();
+    void concurrentCallsAgree();
+};
+
+void TestFromAss::convertsScripts_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QByteArray>("srt");
+
+    QTest::newRow("single line") << kHelloLine << kHelloCue;
+    QTest::newRow("comment skipped, commas and overrides kept")
+        << kHelloLine + "\n" +
+               bytes(
+                   "Comment: 0,0:00:05.00,0:00:06.00,Default,,0,0,0,,note\n"
+                   R"(Dialogue: 1,0:01:02.05,0:01:03.99,Sign,Bob,0000,0000,0000,,{\i1}Yes, no{\i0}\Nmaybe\Nlater)"
+                   "\n"sv)
+        << kHelloCue + "\n" +
+               bytes("2\n00:01:02,050 --> 00:01:03,990\n{\\i1}Yes, no{\\i0}\nmaybe\nlater\n"sv);
+    QTest::newRow("two markers")
+        << bytes(R"(Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,one\Ntwo\Nthree)"sv)
+        << bytes("1\n00:00:01,000 --> 00:00:02,000\none\ntwo\nthree\n"sv);
+    QTest::newRow("empty input") << QByteArray() << QByteArray();
+    QTest::newRow("no dialogue")
+        << bytes("[Script Info]\nTitle: x\n\n[Events]\nFormat: Layer, Start, End, Text\n"sv)
+        << QByteArray();
+    QTest::newRow("empty text, two empty lines before the next cue")
+        << bytes("Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,\n"sv) + kHelloLine
+        << bytes("1\n00:00:01,000 --> 00:00:02,000\n\n\n"
+                 "2\n00:00:01,500 --> 00:00:04,000\nHello\nworld\n"sv);
+    QTest::newRow("two-digit hours")
+        << bytes("Dialogue: 0,10:00:00.00,10:00:01.00,Default,,0,0,0,,late"sv) << QByteArray();
+    QTest::newRow("no blank after the colon")
+        << bytes("Dialogue:0,0:00:01.00,0:00:02.00,Default,,0,0,0,,x"sv) << QByteArray();
+    QTest::newRow("ssa marked layer")
+        << bytes("Dialogue: Marked=0,0:00:01.00,0:00:02.00,Default,,0,0,0,,old"sv)
+        << bytes("1\n00:00:01,000 --> 00:00:02,000\nold\n"sv);
+    QTest::newRow("marked without digits")
+        << bytes("Dialogue: Marked=,0:00:01.00,0:00:02.00,Default,,0,0,0,,old"sv) << QByteArray();
+    QTest::newRow("other word before the layer")
+        << bytes("Dialogue: Layer=0,0:00:01.00,0:00:02.00,Default,,0,0,0,,old"sv) << QByteArray();
+    QTest::newRow("multi-digit layer")
+        << bytes("Dialogue: 10,0:00:01.00,0:00:02.00,Default,,0,0,0,,x"sv)
+        << bytes("1\n00:00:01,000 --> 00:00:02,000\nx\n"sv);
+    QTest::newRow("comma before the hundredths")
+        << bytes("Dialogue: 0,0:00:01,50,0:00:02.00,Default,,0,0,0,,comma"sv)
+        << bytes("1\n00:00:01,050 --> 00:00:02,000\ncomma\n"sv);
+    QTest::newRow("colon before the hundredths")
+        << bytes("Dialogue: 0,0:00:01:50,0:00:02.00,Default,,0,0,0,,colon"sv)
+        << bytes("1\n00:01:50,000 --> 00:00:02,000\ncolon\n"sv);
+    QTest::newRow("effect without commas passed over")
+        << bytes(
+               "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,Scroll up;10;20;,text, with comma"sv)
+        << bytes("1\n00:00:01,000 --> 00:00:02,000\ntext, with comma\n"sv);
+    QTest::newRow("numeric name taken for a margin")
+        << bytes("Dialogue: 0,0:00:01.00,0:00:02.00,Default,1,0,0,0,,numeric name"sv)
+        << bytes("1\n00:00:01,000 --> 00:00:02,000\n,numeric name\n"sv);
+    QTest::newRow("margins not digits")
+        << bytes("Dialogue: 0,0:00:01.00,0:00:02.00,Default,,a,0,0,,x"sv) << QByteArray();
+    QTest::newRow("type word is case-sensitive")
+        << bytes("dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,x\n"
+                 "DIALOGUE: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,x"sv)
+        << QByteArray();
+    QTest::newRow("only a capital N breaks")
+        << bytes(R"(Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,a\nb\hc\\Nd\)"sv)
+        << bytes("1\n00:00:01,000 --> 00:00:02,000\na\\nb\\hc\\\nd\\\n"sv);
+    QTest::newRow("found anywhere in a line")
+        << bytes("pDialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,x"sv)
+        << bytes("1\n00:00:01,000 --> 00:00:02,000\nx\n"sv);
+    QTest::newRow("search goes on after the match, not inside it")
+        << bytes("Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,"
+                 "Dialogue: 0,0:00:03.00,0:00:04.00,Default,,0,0,0,,inner"sv)
+        << bytes("1\n00:00:01,000 --> 00:00:02,000\n"
+                 "Dialogue: 0,0:00:03.00,0:00:04.00,Default,,0,0,0,,inner\n"sv);
+    QTest::newRow("numbered without gaps, unsorted")
+        << bytes("Dialogue: 0,0:00:09.00,0:00:01.00,Default,,0,0,0,,a\n"
+                 "Dialogue: broken\n"
+                 "Dialogue: 0,0:00:02.00,0:00:03.00,Default,,0,0,0,,b\n"sv)
+        << bytes("1\n00:00:09,000 --> 00:00:01,000\na\n\n"
+                 "2\n00:00:02,000 --> 00:00:03,000\nb\n"sv);
+}
+
+void TestFromAss::convertsScripts() {
+    QFETCH(QByteArray, script);
+    QFETCH(QByteArray, srt);
+    QCOMPARE(convert(script), srt);
+}
+
+void TestFromAss::lineEnds_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QByteArray>("srt");
+
+    const QByteArray a = bytes(R"(Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,a\Nb)"sv);
+    const QByteArray b = bytes("Dialogue: 0,0:00:03.00,0:00:04.00,Default,,0,0,0,,c"sv);
+    const QByteArray cues = bytes("1\n00:00:01,000 --> 00:00:02,000\na\nb\n\n"
+                                  "2\n00:00:03,000 --> 00:00:04,000\nc\n"sv);
+    QTest::newRow("LF") << a + "\n" + b + "\n" << cues;
+    QTest::newRow("CRLF") << a + "\r\n" + b + "\r\n" << cues;
+    QTest::newRow("CR only") << a + "\r" + b + "\r" << cues;
+    QTest::newRow("mixed, no final line end") << a + "\r\n\r" + b << cues;
+    QTest::newRow("empty text before CRLF")
+        << bytes("Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,\r\n"sv)
+        << bytes("1\n00:00:01,000 --> 00:00:02,000\n\n"sv);
+    QTest::newRow("line end inside the fields")
+        << bytes("Dialogue: 0,0:00:01.00,0:00:02.00,Default\r\n,,0,0,0,,x\r\n"sv) << QByteArray();
+    QTest::newRow("CR inside the fields")
+        << bytes("Dialogue: 0,0:00:01.00,0:00:02.00,Default\r,,0,0,0,,x\r"sv) << QByteArray();
+    QTest::newRow("CR inside the effect")
+        << bytes("Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,Fx\r,x\r"sv) << QByteArray();
+}
+
+void TestFromAss::lineEnds() {
+    QFETCH(QByteArray, script);
+    QFETCH(QByteArray, srt);
+    QCOMPARE(convert(script), srt);
+}
+
+void TestFromAss::bytesPassThrough_data() {
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("utf-8") << bytes("caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80"sv);
+    QTest::newRow("invalid utf-8") << bytes("\xc3\x28 \xa0\xa1 \xed\xa0\x80 \xff\xfe\xc0\xaf"sv);
+    QTest::newRow("cp1252") << bytes("Pr\xf3logo \x93quoted\x94 \x85 at\xe9"sv);
+    QTest::newRow("NUL bytes") << bytes("a\0b\0\0c"sv);
+    QTest::newRow("every non-line-end byte") << [] {
+        QByteArray all;
+        for (int c = 0; c < 256; ++c) {
+            if (c != '\r' && c != '\n') {
+                all.append(char(c));
+            }
+        }
+        return all;
+    }();
+}
+
+void TestFromAss::bytesPassThrough() {
+    QFETCH(QByteArray, text);
+    // The bytes also stand in the fields that are skipped.
+    const QByteArray script =
+        "Dialogue: 0,0:00:01.00,0:00:02.00,St" + text + "yle," + text + ",0,0,0,," + text + "\r\n";
+    QCOMPARE(convert(script), "1\n00:00:01,000 --> 00:00:02,000\n" + text + "\n");
+}
+
+void TestFromAss::ssaV4Script() {
+    QCOMPARE(convert(kSsaV4Script), bytes("1\n00:00:05,000 --> 00:00:07,000\nAbertura\n\n"
+                                          "2\n00:00:08,000 --> 00:00:10,000\nPr\xf3logo\nfim\n"sv));
+}
+
+void TestFromAss::utf16Scripts_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("srt");
+
+    // "Dialogue: ...,日本\Nabc" with an astral character, CRLF line ends.
+    const QString text = QStringLiteral("\uFEFF[Events]\r\nDialogue: 0,0:00:01.00,0:00:02.00,"
+                                        "Default,,0,0,0,,\u65e5\u672c\\Nabc \U0001F600\r\n");
+    const QByteArray srt = bytes("1\n00:00:01,000 --> 00:00:02,000\n\xe6\x97\xa5\xe6\x9c\xac\n"
+                                 "abc \xf0\x9f\x98\x80\n"sv);
+    QByteArray little;
+    QByteArray big;
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xff);
+        little.append(low).append(high);
+        big.append(high).append(low);
+    }
+    QTest::newRow("UTF-16 LE") << little << srt;
+    QTest::newRow("UTF-16 BE") << big << srt;
+    QTest::newRow("UTF-8 with BOM") << text.toUtf8() << srt;
+}
+
+void TestFromAss::utf16Scripts() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, srt);
+    // What the app does with a file's bytes.
+    const std::string script = SRT::DecodeScript(file.toStdString());
+    QCOMPARE(QByteArray::fromStdString(SRT::FromAss(script)), srt);
+}
+
+void TestFromAss::textAtEveryOffset_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("lineEnd");
+
+    // The text is scanned in blocks: a marker, a lone backslash or the line
+    // end may fall on any byte of a block, or straddle two.
+    for (int offset = 0; offset < 40; ++offset) {
+        const QByteArray pad(offset, 'a');
+        for (const char* end : {"", "\r\n", "\r", "\n"}) {
+            const QByteArray name = QByteArray::number(offset) + " " + QByteArray(end).toHex();
+            QTest::newRow(name + " marker") << pad + "\\N" + pad << QByteArray(end);
+            QTest::newRow(name + " backslash") << pad + "\\" << QByteArray(end);
+            QTest::newRow(name + " plain") << pad << QByteArray(end);
+        }
+    }
+}
+
+void TestFromAss::textAtEveryOffset() {
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, lineEnd);
+    const QByteArray head = "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,";
+    QByteArray expected = text;
+    expected.replace("\\N", "\n");
+    // Bytes after the line end are no part of the text.
+    const QByteArray after = lineEnd.isEmpty() ? QByteArray() : "x\\N" + lineEnd;
+    QCOMPARE(convert(head + text + lineEnd + after),
+             "1\n00:00:01,000 --> 00:00:02,000\n" + expected + "\n");
+}
+
+void TestFromAss::longLines_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QByteArray>("srt");
+
+    const QByteArray head = "Dialogue: 0,0:00:01.00,0:00:02.00,";
+    const QByteArray time = "1\n00:00:01,000 --> 00:00:02,000\n";
+    const QByteArray megabyte(1 << 20, 'x');
+    const QByteArray commas(50000, ',');
+    QTest::newRow("1 MB text") << head + "Default,,0,0,0,," + megabyte + "\r\n"
+                               << time + megabyte + "\n";
+    QTest::newRow("1 MB name") << head + megabyte + ",0,0,0,,x" << time + "x\n";
+    QTest::newRow("1 MB line without margins") << head + megabyte + ",," << QByteArray();
+    QTest::newRow("commas in the text")
+        << head + "Default,,0,0,0,," + commas << time + commas + "\n";
+    QTest::newRow("commas without margins") << head + commas + "x" << QByteArray();
+    QTest::newRow("commas and digits") << head + QByteArray("1,").repeated(30000) + "x"
+                                       << time + QByteArray("1,").repeated(29995) + "x\n";
+}
+
+void TestFromAss::longLines() {
+    QFETCH(QByteArray, script);
+    QFETCH(QByteArray, srt);
+    QCOMPARE(convert(script), srt);
+}
+
+void TestFromAss::concurrentCallsAgree() {
+    // Calls share the compiled pattern only; each thread must get its own cues.
+    std::vector<std::string> scripts;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 8; ++i) {
+        std::string script;
+        std::string srt;
+        for (int n = 1; n <= 2000; ++n) {
+            const std::string text = "t" + std::to_string(i) + "-" + std::to_string(n);
+            script += "Dialogue: 0,0:00:0" + std::to_string(i) + ".00,0:00:01.00,D,,0,0,0,," +
+                      text + "\r\n";
+            srt += (n > 1 ? "\n" : "") + std::to_string(n) + "\n00:00:0" + std::to_string(i) +
+                   ",000 --> 00:00:01,000\n" + text + "\n";
+        }
+        scripts.push_back(script);
+        expected.push_back(srt);
+    }
+    std::vector<std::string> results(scripts.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        threads.emplace_back([&, i] { results[i] = SRT::FromAss(scripts[i]); });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        QCOMPARE(QByteArray::fromStdString(results[i]), QByteArray::fromStdString(expected[i]));
+    }
+}
+
+QTEST_APPLESS_MAIN(TestFromAss)
+#include "test_from_ass.moc"
