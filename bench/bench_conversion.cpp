@@ -65,8 +65,9 @@ void commaLine(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(SRT::FromAss(line));
     }
-    state.SetLabel(state.range(0) == 0 ? "commas in text"
-                                       : state.range(0) == 1 ? "commas, no margins" : "1, pairs");
+    state.SetLabel(state.range(0) == 0   ? "commas in text"
+                   : state.range(0) == 1 ? "commas, no margins"
+                                         : "1, pairs");
 }
 BENCHMARK(commaLine)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 

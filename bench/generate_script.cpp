@@ -1,4 +1,4 @@
-// ombrel-generate-script SIZE OUTPUT [--seed N] [--lf] [--ssa]
+// ombrel-generate-script SIZE OUTPUT [--variant N] [--lf] [--ssa]
 // Writes a synthetic script of about SIZE bytes (suffixes K and M allowed).
 
 #include "script_generator.h"
@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
             options.crlf = false;
         } else if (arg == "--ssa") {
             options.ssaV4 = true;
-        } else if (arg == "--seed" && i + 1 < argc) {
-            options.seed = std::strtoull(argv[++i], nullptr, 10);
+        } else if (arg == "--variant" && i + 1 < argc) {
+            options.variant = std::strtoull(argv[++i], nullptr, 10);
         } else if (!sized && parseSize(arg, options.size)) {
             sized = true;
         } else if (!output) {
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!sized || !output) {
-        std::fprintf(stderr, "usage: %s SIZE[K|M] OUTPUT [--seed N] [--lf] [--ssa]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SIZE[K|M] OUTPUT [--variant N] [--lf] [--ssa]\n", argv[0]);
         return 2;
     }
     const std::string script = bench::generateScript(options);

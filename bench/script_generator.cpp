@@ -11,7 +11,7 @@ namespace {
 // SplitMix64: small, fast and the same on every platform.
 class Random {
 public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
+    explicit Random(std::uint64_t start) : m_state(start) {}
     std::uint64_t next() {
         std::uint64_t z = (m_state += 0x9e3779b97f4a7c15ull);
         z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
@@ -20,8 +20,7 @@ public:
     }
     std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
     bool chance(unsigned percent) { return below(100) < percent; }
-    template <std::size_t N>
-    std::string_view pick(const std::array<std::string_view, N>& items) {
+    template <std::size_t N> std::string_view pick(const std::array<std::string_view, N>& items) {
         return items[below(N)];
     }
 
@@ -33,18 +32,18 @@ constexpr std::array<std::string_view, 6> kStyles = {"Default", "Default", "Ital
                                                      "Sign",    "Top",     "OP-Romaji"};
 constexpr std::array<std::string_view, 6> kNames = {"", "", "Alice", "Bob", "Narrator, old", "Mob"};
 constexpr std::array<std::string_view, 24> kWords = {
-    "I",     "you",    "never", "said",  "that",  "the",    "door",   "is",
-    "open",  "wait",   "what",  "here",  "again", "maybe",  "later",  "come",
-    "back",  "tonight", "we",   "can't", "stay",  "forever", "listen", "please"};
+    "I",    "you",     "never", "said",  "that",  "the",     "door",   "is",
+    "open", "wait",    "what",  "here",  "again", "maybe",   "later",  "come",
+    "back", "tonight", "we",    "can't", "stay",  "forever", "listen", "please"};
 constexpr std::array<std::string_view, 6> kOpeners = {
     "{\\i1}", "{\\b1}", "{\\an8}", "{\\pos(320,50)}", "{\\fad(200,200)}", "{\\c&H00FFFF&}"};
 
 void appendTime(std::string& out, std::uint64_t centiseconds) {
     char buffer[32];
-    const int n = std::snprintf(buffer, sizeof buffer, "%u:%02u:%02u.%02u",
-                                unsigned(centiseconds / 360000 % 10),
-                                unsigned(centiseconds / 6000 % 60), unsigned(centiseconds / 100 % 60),
-                                unsigned(centiseconds % 100));
+    const int n =
+        std::snprintf(buffer, sizeof buffer, "%u:%02u:%02u.%02u",
+                      unsigned(centiseconds / 360000 % 10), unsigned(centiseconds / 6000 % 60),
+                      unsigned(centiseconds / 100 % 60), unsigned(centiseconds % 100));
     out.append(buffer, static_cast<std::size_t>(n));
 }
 
@@ -72,7 +71,7 @@ void appendText(std::string& out, Random& random) {
 } // namespace
 
 std::string generateScript(const ScriptOptions& options) {
-    Random random(options.seed);
+    Random random(options.variant);
     const std::string_view eol = options.crlf ? "\r\n" : "\n";
     std::string out;
     out.reserve(options.size + 512);

@@ -8,10 +8,10 @@
 namespace bench {
 
 struct ScriptOptions {
-    std::size_t size = 1 << 20;  // bytes, reached to within one line
-    std::uint64_t seed = 1;      // same seed, same script
-    bool crlf = true;            // most real scripts end lines with CRLF
-    bool ssaV4 = false;          // "Marked=0" in the first field, as in .ssa files
+    std::size_t size = 1 << 20; // bytes, reached to within one line
+    std::uint64_t variant = 1;  // same variant, same script
+    bool crlf = true;           // most real scripts end lines with CRLF
+    bool ssaV4 = false;         // "Marked=0" in the first field, as in .ssa files
 };
 
 // A script header, then dialogue lines with override blocks, "\N" breaks,

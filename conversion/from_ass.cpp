@@ -39,8 +39,8 @@ constexpr std::string_view kDialogueHead =
 class DialoguePattern {
 public:
     DialoguePattern() {
-        const std::unique_ptr<pcre2_compile_context, decltype(&pcre2_compile_context_free)>
-            context(pcre2_compile_context_create(nullptr), &pcre2_compile_context_free);
+        const std::unique_ptr<pcre2_compile_context, decltype(&pcre2_compile_context_free)> context(
+            pcre2_compile_context_create(nullptr), &pcre2_compile_context_free);
         if (!context) {
             throw std::bad_alloc();
         }
@@ -146,7 +146,9 @@ std::string FromAss(std::string_view script) {
             throw std::runtime_error("dialogue search failed: " + errorMessage(rc));
         }
         const PCRE2_SIZE* ov = matcher.ovector();
-        const auto group = [&](int n) { return script.substr(ov[2 * n], ov[2 * n + 1] - ov[2 * n]); };
+        const auto group = [&](int n) {
+            return script.substr(ov[2 * n], ov[2 * n + 1] - ov[2 * n]);
+        };
         if (count > 0) {
             out.push_back('\n');
         }

@@ -104,16 +104,16 @@ char* writeTimestamp(char* out, const Timestamp& time) {
 }
 
 // The first CR, LF or backslash in [p, end), or end.
-const char* findSpecial(const char* p, const char* end) {
+const char* findTextStop(const char* p, const char* end) {
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i slash = _mm_set1_epi8('\\');
     for (; end - p >= 16; p += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
-            _mm_cmpeq_epi8(bytes, slash));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                         _mm_cmpeq_epi8(bytes, slash));
         if (const int mask = _mm_movemask_epi8(hits)) {
             return p + __builtin_ctz(static_cast<unsigned>(mask));
         }
@@ -125,8 +125,12 @@ const char* findSpecial(const char* p, const char* end) {
     return p;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-int digit(char c) { return c - '0'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+int digit(char c) {
+    return c - '0';
+}
 
 // Longest time text: four fields of up to 20 characters and three separators.
 constexpr std::size_t kTimestampMax = 4 * 20 + 3;
@@ -217,7 +221,7 @@ std::size_t appendScriptText(std::string& out, std::string_view script, std::siz
     const char* run = begin + from;
     const char* p = run;
     for (;;) {
-        const char* const hit = findSpecial(p, end);
+        const char* const hit = findTextStop(p, end);
         if (hit == end || *hit != '\\') {
             out.append(run, static_cast<std::size_t>(hit - run));
             return static_cast<std::size_t>(hit - begin);

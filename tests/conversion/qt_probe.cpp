@@ -1,4 +1,6 @@
 // Must not compile: the conversion core sees no Qt headers.
 #include <QObject>
 
-int main() { return 0; }
+int main() {
+    return 0;
+}

@@ -63,7 +63,8 @@ void TestConversionCorpus::convert() {
     for (auto at = srt.find(" --> "); at != std::string::npos; at = srt.find(" --> ", at + 1)) {
         ++cues;
     }
-    QVERIFY2(cues <= lines, qPrintable(QStringLiteral("%1 cues from %2 lines").arg(cues).arg(lines)));
+    QVERIFY2(cues <= lines,
+             qPrintable(QStringLiteral("%1 cues from %2 lines").arg(cues).arg(lines)));
 }
 
 QTEST_APPLESS_MAIN(TestConversionCorpus)

@@ -13,7 +13,9 @@ using namespace std::string_view_literals;
 
 namespace {
 
-QByteArray bytes(std::string_view text) { return QByteArray(text.data(), qsizetype(text.size())); }
+QByteArray bytes(std::string_view text) {
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
 
 QByteArray convert(const QByteArray& script) {
     return QByteArray::fromStdString(
@@ -51,6 +53,8 @@ private slots:
     void ssaV4Script();
     void utf16Scripts_data();
     void utf16Scripts();
+    void textAtEveryOffset_data();
+    void textAtEveryOffset();
     void longLines_data();
     void longLines();
     void concurrentCallsAgree();
@@ -63,9 +67,10 @@ void TestFromAss::convertsScripts_data() {
     QTest::newRow("single line") << kHelloLine << kHelloCue;
     QTest::newRow("comment skipped, commas and overrides kept")
         << kHelloLine + "\n" +
-               bytes("Comment: 0,0:00:05.00,0:00:06.00,Default,,0,0,0,,note\n"
-                     R"(Dialogue: 1,0:01:02.05,0:01:03.99,Sign,Bob,0000,0000,0000,,{\i1}Yes, no{\i0}\Nmaybe\Nlater)"
-                     "\n"sv)
+               bytes(
+                   "Comment: 0,0:00:05.00,0:00:06.00,Default,,0,0,0,,note\n"
+                   R"(Dialogue: 1,0:01:02.05,0:01:03.99,Sign,Bob,0000,0000,0000,,{\i1}Yes, no{\i0}\Nmaybe\Nlater)"
+                   "\n"sv)
         << kHelloCue + "\n" +
                bytes("2\n00:01:02,050 --> 00:01:03,990\n{\\i1}Yes, no{\\i0}\nmaybe\nlater\n"sv);
     QTest::newRow("two markers")
@@ -79,8 +84,8 @@ void TestFromAss::convertsScripts_data() {
         << bytes("Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,\n"sv) + kHelloLine
         << bytes("1\n00:00:01,000 --> 00:00:02,000\n\n\n"
                  "2\n00:00:01,500 --> 00:00:04,000\nHello\nworld\n"sv);
-    QTest::newRow("two-digit hours") << bytes(
-        "Dialogue: 0,10:00:00.00,10:00:01.00,Default,,0,0,0,,late"sv) << QByteArray();
+    QTest::newRow("two-digit hours")
+        << bytes("Dialogue: 0,10:00:00.00,10:00:01.00,Default,,0,0,0,,late"sv) << QByteArray();
     QTest::newRow("no blank after the colon")
         << bytes("Dialogue:0,0:00:01.00,0:00:02.00,Default,,0,0,0,,x"sv) << QByteArray();
     QTest::newRow("ssa marked layer")
@@ -100,7 +105,8 @@ void TestFromAss::convertsScripts_data() {
         << bytes("Dialogue: 0,0:00:01:50,0:00:02.00,Default,,0,0,0,,colon"sv)
         << bytes("1\n00:01:50,000 --> 00:00:02,000\ncolon\n"sv);
     QTest::newRow("effect without commas passed over")
-        << bytes("Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,Scroll up;10;20;,text, with comma"sv)
+        << bytes(
+               "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,Scroll up;10;20;,text, with comma"sv)
         << bytes("1\n00:00:01,000 --> 00:00:02,000\ntext, with comma\n"sv);
     QTest::newRow("numeric name taken for a margin")
         << bytes("Dialogue: 0,0:00:01.00,0:00:02.00,Default,1,0,0,0,,numeric name"sv)
@@ -153,6 +159,10 @@ void TestFromAss::lineEnds_data() {
         << bytes("1\n00:00:01,000 --> 00:00:02,000\n\n"sv);
     QTest::newRow("line end inside the fields")
         << bytes("Dialogue: 0,0:00:01.00,0:00:02.00,Default\r\n,,0,0,0,,x\r\n"sv) << QByteArray();
+    QTest::newRow("CR inside the fields")
+        << bytes("Dialogue: 0,0:00:01.00,0:00:02.00,Default\r,,0,0,0,,x\r"sv) << QByteArray();
+    QTest::newRow("CR inside the effect")
+        << bytes("Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,Fx\r,x\r"sv) << QByteArray();
 }
 
 void TestFromAss::lineEnds() {
@@ -182,15 +192,14 @@ void TestFromAss::bytesPassThrough_data() {
 void TestFromAss::bytesPassThrough() {
     QFETCH(QByteArray, text);
     // The bytes also stand in the fields that are skipped.
-    const QByteArray script = "Dialogue: 0,0:00:01.00,0:00:02.00,St" + text + "yle," + text +
-                              ",0,0,0,," + text + "\r\n";
+    const QByteArray script =
+        "Dialogue: 0,0:00:01.00,0:00:02.00,St" + text + "yle," + text + ",0,0,0,," + text + "\r\n";
     QCOMPARE(convert(script), "1\n00:00:01,000 --> 00:00:02,000\n" + text + "\n");
 }
 
 void TestFromAss::ssaV4Script() {
-    QCOMPARE(convert(kSsaV4Script),
-             bytes("1\n00:00:05,000 --> 00:00:07,000\nAbertura\n\n"
-                   "2\n00:00:08,000 --> 00:00:10,000\nPr\xf3logo\nfim\n"sv));
+    QCOMPARE(convert(kSsaV4Script), bytes("1\n00:00:05,000 --> 00:00:07,000\nAbertura\n\n"
+                                          "2\n00:00:08,000 --> 00:00:10,000\nPr\xf3logo\nfim\n"sv));
 }
 
 void TestFromAss::utf16Scripts_data() {
@@ -223,6 +232,35 @@ void TestFromAss::utf16Scripts() {
     QCOMPARE(QByteArray::fromStdString(SRT::FromAss(script)), srt);
 }
 
+void TestFromAss::textAtEveryOffset_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("lineEnd");
+
+    // The text is scanned in blocks: a marker, a lone backslash or the line
+    // end may fall on any byte of a block, or straddle two.
+    for (int offset = 0; offset < 40; ++offset) {
+        const QByteArray pad(offset, 'a');
+        for (const char* end : {"", "\r\n", "\r", "\n"}) {
+            const QByteArray name = QByteArray::number(offset) + " " + QByteArray(end).toHex();
+            QTest::newRow(name + " marker") << pad + "\\N" + pad << QByteArray(end);
+            QTest::newRow(name + " backslash") << pad + "\\" << QByteArray(end);
+            QTest::newRow(name + " plain") << pad << QByteArray(end);
+        }
+    }
+}
+
+void TestFromAss::textAtEveryOffset() {
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, lineEnd);
+    const QByteArray head = "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,";
+    QByteArray expected = text;
+    expected.replace("\\N", "\n");
+    // Bytes after the line end are no part of the text.
+    const QByteArray after = lineEnd.isEmpty() ? QByteArray() : "x\\N" + lineEnd;
+    QCOMPARE(convert(head + text + lineEnd + after),
+             "1\n00:00:01,000 --> 00:00:02,000\n" + expected + "\n");
+}
+
 void TestFromAss::longLines_data() {
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<QByteArray>("srt");
@@ -235,8 +273,8 @@ void TestFromAss::longLines_data() {
                                << time + megabyte + "\n";
     QTest::newRow("1 MB name") << head + megabyte + ",0,0,0,,x" << time + "x\n";
     QTest::newRow("1 MB line without margins") << head + megabyte + ",," << QByteArray();
-    QTest::newRow("commas in the text") << head + "Default,,0,0,0,," + commas
-                                        << time + commas + "\n";
+    QTest::newRow("commas in the text")
+        << head + "Default,,0,0,0,," + commas << time + commas + "\n";
     QTest::newRow("commas without margins") << head + commas + "x" << QByteArray();
     QTest::newRow("commas and digits") << head + QByteArray("1,").repeated(30000) + "x"
                                        << time + QByteArray("1,").repeated(29995) + "x\n";

@@ -23,8 +23,8 @@ void TestReplaceExtension::replaceExtension_data() {
 
     QTest::newRow("ass") << true << QByteArray("movie.ass") << QByteArray("srt")
                          << QByteArray("movie.srt");
-    QTest::newRow("last extension only") << true << QByteArray("a.b.ssa") << QByteArray("srt")
-                                         << QByteArray("a.b.srt");
+    QTest::newRow("last extension only")
+        << true << QByteArray("a.b.ssa") << QByteArray("srt") << QByteArray("a.b.srt");
     QTest::newRow("dot name") << true << QByteArray(".ass") << QByteArray("srt")
                               << QByteArray(".srt");
     QTest::newRow("trailing dot") << true << QByteArray("movie.") << QByteArray("srt")
@@ -34,17 +34,17 @@ void TestReplaceExtension::replaceExtension_data() {
     QTest::newRow("no extension") << true << QByteArray("noext") << QByteArray("srt")
                                   << QByteArray("srt");
     QTest::newRow("no file") << false << QByteArray() << QByteArray("srt") << QByteArray();
-    QTest::newRow("extension with a dot") << true << QByteArray("movie.ass") << QByteArray(".srt")
-                                          << QByteArray("movie.srt");
-    QTest::newRow("only one dot dropped") << true << QByteArray("movie.ass")
-                                          << QByteArray("..srt") << QByteArray("movie..srt");
-    QTest::newRow("empty extension") << true << QByteArray("movie.ass") << QByteArray()
-                                     << QByteArray("movie.");
+    QTest::newRow("extension with a dot")
+        << true << QByteArray("movie.ass") << QByteArray(".srt") << QByteArray("movie.srt");
+    QTest::newRow("only one dot dropped")
+        << true << QByteArray("movie.ass") << QByteArray("..srt") << QByteArray("movie..srt");
+    QTest::newRow("empty extension")
+        << true << QByteArray("movie.ass") << QByteArray() << QByteArray("movie.");
     // Only the name counts: folders, and dots in them, are not part of it.
     QTest::newRow("absolute path") << true << QByteArray("/home/me/Videos/ep 01.ass")
                                    << QByteArray("srt") << QByteArray("ep 01.srt");
-    QTest::newRow("dot in a folder") << true << QByteArray("subs.d/noext") << QByteArray("srt")
-                                     << QByteArray("srt");
+    QTest::newRow("dot in a folder")
+        << true << QByteArray("subs.d/noext") << QByteArray("srt") << QByteArray("srt");
     QTest::newRow("bytes of the name kept")
         << true << QByteArray("caf\xc3\xa9 \xe6\x97\xa5.ass") << QByteArray("srt")
         << QByteArray("caf\xc3\xa9 \xe6\x97\xa5.srt");

@@ -11,8 +11,12 @@ using namespace std::string_view_literals;
 
 namespace {
 
-QByteArray bytes(std::string_view text) { return QByteArray(text.data(), qsizetype(text.size())); }
-QByteArray bytes(const std::string& text) { return QByteArray::fromStdString(text); }
+QByteArray bytes(std::string_view text) {
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+QByteArray bytes(const std::string& text) {
+    return QByteArray::fromStdString(text);
+}
 
 constexpr qint64 kMax = std::numeric_limits<qint64>::max();
 constexpr qint64 kMin = std::numeric_limits<qint64>::min();
@@ -53,17 +57,17 @@ void TestSrtModel::timestampFromString_data() {
                                 << bytes("00:00:01,500"sv);
     QTest::newRow("all fields") << bytes("1:23:45.67"sv) << 1ll << 23ll << 45ll << 670ll
                                 << bytes("01:23:45,670"sv);
-    QTest::newRow("leading zeros") << bytes("0:01:02.05"sv) << 0ll << 1ll << 2ll << 50ll
-                                   << bytes("00:01:02,050"sv);
+    QTest::newRow("leading zeros")
+        << bytes("0:01:02.05"sv) << 0ll << 1ll << 2ll << 50ll << bytes("00:01:02,050"sv);
     QTest::newRow("factor whatever the digits")
         << bytes("0:00:01.505"sv) << 0ll << 0ll << 1ll << 5050ll << bytes("00:00:01,5050"sv);
-    QTest::newRow("one hundredths digit") << bytes("45.5"sv) << 0ll << 0ll << 45ll << 50ll
-                                          << bytes("00:00:45,050"sv);
+    QTest::newRow("one hundredths digit")
+        << bytes("45.5"sv) << 0ll << 0ll << 45ll << 50ll << bytes("00:00:45,050"sv);
     // SubRip times: milliseconds after a comma, no factor.
-    QTest::newRow("srt reads back") << bytes("01:23:45,678"sv) << 1ll << 23ll << 45ll << 678ll
-                                    << bytes("01:23:45,678"sv);
-    QTest::newRow("comma takes no factor") << bytes("0:00:01,50"sv) << 0ll << 0ll << 1ll << 50ll
-                                           << bytes("00:00:01,050"sv);
+    QTest::newRow("srt reads back")
+        << bytes("01:23:45,678"sv) << 1ll << 23ll << 45ll << 678ll << bytes("01:23:45,678"sv);
+    QTest::newRow("comma takes no factor")
+        << bytes("0:00:01,50"sv) << 0ll << 0ll << 1ll << 50ll << bytes("00:00:01,050"sv);
     QTest::newRow("comma before full stop")
         << bytes("1.2,3"sv) << 0ll << 0ll << 1ll << 3ll << bytes("00:00:01,003"sv);
     QTest::newRow("only the first comma splits")
@@ -71,12 +75,12 @@ void TestSrtModel::timestampFromString_data() {
     // Fewer or more parts.
     QTest::newRow("seconds only") << bytes("5"sv) << 0ll << 0ll << 5ll << 0ll
                                   << bytes("00:00:05,000"sv);
-    QTest::newRow("minutes and seconds") << bytes("1:05"sv) << 0ll << 1ll << 5ll << 0ll
-                                         << bytes("00:01:05,000"sv);
+    QTest::newRow("minutes and seconds")
+        << bytes("1:05"sv) << 0ll << 1ll << 5ll << 0ll << bytes("00:01:05,000"sv);
     QTest::newRow("four parts") << bytes("0:00:01:50"sv) << 0ll << 1ll << 50ll << 0ll
                                 << bytes("00:01:50,000"sv);
-    QTest::newRow("first of four ignored") << bytes("1:2:3:4"sv) << 2ll << 3ll << 4ll << 0ll
-                                           << bytes("02:03:04,000"sv);
+    QTest::newRow("first of four ignored")
+        << bytes("1:2:3:4"sv) << 2ll << 3ll << 4ll << 0ll << bytes("02:03:04,000"sv);
     QTest::newRow("no carry") << bytes("0:75:00.00"sv) << 0ll << 75ll << 0ll << 0ll
                               << bytes("00:75:00,000"sv);
     // Parts that are not digit runs: the leading digits count, none is 0.
@@ -85,16 +89,16 @@ void TestSrtModel::timestampFromString_data() {
                                  << bytes("00:00:00,000"sv);
     QTest::newRow("letters") << bytes("x:y:z.w"sv) << 0ll << 0ll << 0ll << 0ll
                              << bytes("00:00:00,000"sv);
-    QTest::newRow("digits then letters") << bytes("1a:2b:3c.4d"sv) << 1ll << 2ll << 3ll << 40ll
-                                         << bytes("01:02:03,040"sv);
-    QTest::newRow("sign is not a digit") << bytes("-1:-2:-3.-4"sv) << 0ll << 0ll << 0ll << 0ll
-                                         << bytes("00:00:00,000"sv);
-    QTest::newRow("leading blank") << bytes(" 1: 2: 3"sv) << 0ll << 0ll << 0ll << 0ll
-                                   << bytes("00:00:00,000"sv);
-    QTest::newRow("fraction in minutes") << bytes("1.9:00"sv) << 0ll << 1ll << 0ll << 0ll
-                                         << bytes("00:01:00,000"sv);
-    QTest::newRow("nothing after the stop") << bytes("0:00:01."sv) << 0ll << 0ll << 1ll << 0ll
-                                            << bytes("00:00:01,000"sv);
+    QTest::newRow("digits then letters")
+        << bytes("1a:2b:3c.4d"sv) << 1ll << 2ll << 3ll << 40ll << bytes("01:02:03,040"sv);
+    QTest::newRow("sign is not a digit")
+        << bytes("-1:-2:-3.-4"sv) << 0ll << 0ll << 0ll << 0ll << bytes("00:00:00,000"sv);
+    QTest::newRow("leading blank")
+        << bytes(" 1: 2: 3"sv) << 0ll << 0ll << 0ll << 0ll << bytes("00:00:00,000"sv);
+    QTest::newRow("fraction in minutes")
+        << bytes("1.9:00"sv) << 0ll << 1ll << 0ll << 0ll << bytes("00:01:00,000"sv);
+    QTest::newRow("nothing after the stop")
+        << bytes("0:00:01."sv) << 0ll << 0ll << 1ll << 0ll << bytes("00:00:01,000"sv);
     QTest::newRow("NUL inside") << bytes("1\0:2:3"sv) << 1ll << 2ll << 3ll << 0ll
                                 << bytes("01:02:03,000"sv);
     QTest::newRow("too many digits saturate")
@@ -130,8 +134,8 @@ void TestSrtModel::timestampToString_data() {
 
     QTest::newRow("new value") << 0ll << 0ll << 0ll << 0ll << bytes("00:00:00,000"sv);
     QTest::newRow("padded") << 1ll << 2ll << 3ll << 4ll << bytes("01:02:03,004"sv);
-    QTest::newRow("wider values in full") << 100ll << 5ll << 7ll << 1234ll
-                                          << bytes("100:05:07,1234"sv);
+    QTest::newRow("wider values in full")
+        << 100ll << 5ll << 7ll << 1234ll << bytes("100:05:07,1234"sv);
     QTest::newRow("exact widths") << 10ll << 59ll << 59ll << 999ll << bytes("10:59:59,999"sv);
     QTest::newRow("negative fields keep their sign")
         << -1ll << -12ll << -5ll << -7ll << bytes("-01:-12:-05,-007"sv);
@@ -168,7 +172,8 @@ void TestSrtModel::lineToString_data() {
                                   << bytes("3\n00:00:00,000 --> 00:00:00,000\na\\Nb\n"sv);
     QTest::newRow("bytes pass") << 1234567ll << bytes("0:00:00.00"sv) << bytes("9:59:59.99"sv)
                                 << bytes("\xff\0\x80\r"sv)
-                                << bytes("1234567\n00:00:00,000 --> 09:59:59,990\n\xff\0\x80\r\n"sv);
+                                << bytes(
+                                       "1234567\n00:00:00,000 --> 09:59:59,990\n\xff\0\x80\r\n"sv);
     QTest::newRow("zero and negative numbers")
         << -3ll << bytes("0:00:00.00"sv) << bytes("0:00:00.00"sv) << bytes("x"sv)
         << bytes("-3\n00:00:00,000 --> 00:00:00,000\nx\n"sv);
