@@ -196,6 +196,8 @@ void watchFocus() {
 MenuHandlers::MenuHandlers(QObject* owner) : QObject(owner) {}
 
 void MenuHandlers::add(const QString& name, Handler handler) {
+    if (!mHandlers.contains(name))
+        mNames.append(name);
     mHandlers.insert(name, std::move(handler));
     refreshMenuEnabling();
 }

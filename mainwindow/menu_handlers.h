@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -21,6 +22,8 @@ public:
 
     void add(const QString& name, Handler handler);
     bool has(const QString& name) const;
+    // The bound names, in the order they were first bound.
+    const QStringList& names() const { return mNames; }
     // Runs the handler bound to name; false when none is bound or it declined.
     bool call(const QString& name) const;
 
@@ -35,6 +38,7 @@ private:
     explicit MenuHandlers(QObject* owner);
 
     QHash<QString, Handler> mHandlers;
+    QStringList mNames;
 };
 
 // Sends the item along the chain: the focused widget and its ancestors up to its window, the

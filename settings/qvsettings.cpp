@@ -2,6 +2,8 @@
 
 #include "settings/data_folder.h"
 
+#include "platform/save_file.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -67,26 +68,6 @@ QJsonDocument parse(const QByteArray& text) {
                 .toStdString());
     }
     return document;
-}
-
-void writeWhole(const QString& path, const QByteArray& text) {
-    QSaveFile file(path);
-    // Unbuffered, so that every short or failed write shows here: Qt's commit() does not notice
-    // a failure while flushing its own buffer and would put a truncated file in place.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        throw IOException(file.errorString().toStdString());
-    }
-    for (qint64 written = 0; written < text.size();) {
-        const qint64 count = file.write(text.constData() + written, text.size() - written);
-        if (count <= 0) {
-            // Not committed: the temporary file is dropped and the old file stays.
-            throw IOException(file.errorString().toStdString());
-        }
-        written += count;
-    }
-    if (!file.commit()) {
-        throw IOException(file.errorString().toStdString());
-    }
 }
 
 // The loaded document's object. A file whose top level is an array loads, but has no keys.
@@ -160,7 +141,7 @@ void Save() {
         raise(kNotLoaded);
     }
     try {
-        writeWhole(*mfSettings, mjsSettings->toJson(QJsonDocument::Indented));
+        writeFileSafely(*mfSettings, mjsSettings->toJson(QJsonDocument::Indented));
     } catch (const IOException& error) {
         raise(detail::wrappedMessage(kWriteFailed, error));
     }

@@ -1,0 +1,88 @@
+#include "app/app.h"
+
+#include "mainwindow/menu_handlers.h"
+#include "mainwindow/menu_model.h"
+#include "mainwindow/menu_view.h"
+#include "mainwindow/win_drop_files.h"
+#include "platform/errors.h"
+#include "platform/guard.h"
+#include "platform/web_site.h"
+#include "settings/data_folder.h"
+#include "settings/qvsettings.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QTimer>
+
+App::App(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(ProductName());
+    setApplicationVersion(Version());
+    setOrganizationDomain(QString::fromLatin1(kWebSiteHost));
+    setWindowIcon(QIcon(QStringLiteral(":/imgIcon64")));
+
+    // The menu bar is built here, before any window exists. On macOS it is
+    // the application's own bar, shown while no window is in front.
+    mbMain& bar = mbMain::instance();
+#ifdef Q_OS_MACOS
+    buildMenuBar(bar, nullptr);
+    // Mac users expect the application to stay when its last window closes.
+    setQuitOnLastWindowClosed(false);
+#else
+    Q_UNUSED(bar);
+#endif
+    _ApplicationAddMenuHandlers();
+}
+
+App::~App() = default;
+
+App* App::instance() { return qobject_cast<App*>(QCoreApplication::instance()); }
+
+QString App::Copyright() const {
+    return QStringLiteral("\u00A9 2026 The Ombrel developers");
+}
+
+QUrl App::donateUrl() {
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(QString::fromLatin1(kWebSiteHost));
+    url.setPath(QString::fromLatin1(kDonatePath));
+    return url;
+}
+
+void App::launch() {
+    QTimer::singleShot(0, this, [this] {
+        Guarded(tr("Starting Ombrel"), [this] { Event_Open(); });
+        Guarded(tr("Opening a new window"), [this] { Event_NewDocument(); });
+    });
+}
+
+void App::_ApplicationAddMenuHandlers() {
+    MenuHandlers& table = MenuHandlers::application();
+    table.add(QStringLiteral("FileOpen"), [] { return App::instance()->_FileOpen_Action(); });
+    table.add(QStringLiteral("HelpDonate"), [] { return App::instance()->_HelpDonate_Action(); });
+}
+
+void App::Event_NewDocument() {
+    auto* window = new winDropFiles();
+    window->show();
+}
+
+void App::Event_Open() {
+    const QString folder = Globals::DataFolder();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        throw IOException(
+            ("Could not create the data folder " + QDir::toNativeSeparators(folder)).toStdString());
+    QVSettings::Load();
+}
+
+bool App::_FileOpen_Action() {
+    Event_NewDocument();
+    return true;
+}
+
+bool App::_HelpDonate_Action() {
+    QDesktopServices::openUrl(donateUrl());
+    return true;
+}

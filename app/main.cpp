@@ -1,0 +1,51 @@
+#include "app/app.h"
+
+#include <QMessageBox>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace {
+
+bool displayAvailable() {
+#if defined(Q_OS_MACOS) || defined(Q_OS_WIN)
+    return true;
+#else
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ||
+           std::getenv("QT_QPA_PLATFORM");
+#endif
+}
+
+// Before the event loop nothing else can tell the user: stderr, and a
+// message box when there is a display to show it on.
+int reportStartupFailure(int& argc, char** argv, const std::string& reason) {
+    std::fprintf(stderr, "Ombrel could not start: %s\n", reason.c_str());
+    if (displayAvailable()) {
+        std::unique_ptr<QApplication> fallback;
+        if (!QCoreApplication::instance())
+            fallback = std::make_unique<QApplication>(argc, argv);
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Ombrel"),
+                        QStringLiteral("Ombrel could not start."), QMessageBox::Ok);
+        box.setInformativeText(QString::fromStdString(reason));
+        box.exec();
+    }
+    return EXIT_FAILURE;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::unique_ptr<App> app;
+    try {
+        app = std::make_unique<App>(argc, argv);
+        app->launch();
+    } catch (const std::exception& e) {
+        return reportStartupFailure(argc, argv, e.what());
+    } catch (...) {
+        return reportStartupFailure(argc, argv, "unknown error");
+    }
+    return app->exec();
+}

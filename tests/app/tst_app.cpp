@@ -1,0 +1,142 @@
+// The application object: version data, launch, its menu items.
+
+#include "app/app.h"
+#include "mainwindow/menu_handlers.h"
+#include "mainwindow/win_drop_files.h"
+#include "platform/guard.h"
+#include "settings/data_folder.h"
+#include "settings/qvsettings.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QtTest>
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class TestApp : public QObject {
+    Q_OBJECT
+private:
+    QStringList mReports;
+
+    static QList<winDropFiles*> mainWindows() {
+        QList<winDropFiles*> list;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<winDropFiles*>(w); d && d->isVisible())
+                list << d;
+        return list;
+    }
+    static void closeAll() {
+        for (winDropFiles* w : mainWindows())
+            w->close();
+        QTRY_VERIFY(mainWindows().isEmpty());
+    }
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(App::instance());
+        // Closing the last window must not end the test run.
+        QApplication::setQuitOnLastWindowClosed(false);
+        setUnhandledErrorReport(
+            [this](const QString&, const QString& message) { mReports << message; });
+    }
+    void init() {
+        mReports.clear();
+        QDir(Globals::DataFolder()).removeRecursively();
+    }
+    void cleanup() { closeAll(); }
+
+    void versionData() {
+        App* app = App::instance();
+        QCOMPARE(app->Version(), QStringLiteral("1.0"));
+        QCOMPARE(app->NonReleaseVersion(), 1);
+        QCOMPARE(app->StageCode(), 0);
+        QCOMPARE(app->MajorVersion(), 1);
+        QCOMPARE(app->MinorVersion(), 0);
+        QCOMPARE(app->BugVersion(), 0);
+        QCOMPARE(QApplication::applicationVersion(), QStringLiteral("1.0"));
+        QVERIFY(app->Copyright().contains(QChar(0x00A9)));
+    }
+
+    void bindings() {
+        // About and Check for Updates are bound in their places once they exist.
+        QCOMPARE(MenuHandlers::application().names(), (QStringList{"FileOpen", "HelpDonate"}));
+        // With no window in front nothing handles Close.
+        QVERIFY(!wouldHandleMenuItem("FileClose"));
+        QVERIFY(wouldHandleMenuItem("FileOpen"));
+    }
+
+    void launchOpensOneWindowAndLoadsSettings() {
+        App::instance()->launch();
+        QTRY_COMPARE(mainWindows().size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(mainWindows().size(), 1);
+        QVERIFY(QFileInfo(Globals::DataFolder()).isDir());
+        // First launch writes no settings file.
+        QVERIFY(!QFileInfo::exists(Globals::DataFolder() + "/settings.json"));
+        QVERIFY(mReports.isEmpty());
+    }
+
+    void brokenSettingsAreReportedAndLaunchGoesOn() {
+        QVERIFY(QDir().mkpath(Globals::DataFolder()));
+        const QString file = Globals::DataFolder() + "/settings.json";
+        const QByteArray broken = "{ \"CheckForUpdatesAtLaunch\": tru";
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(broken);
+        }
+        App::instance()->launch();
+        QTRY_COMPARE(mainWindows().size(), 1);
+        QCOMPARE(mReports.size(), 1);
+        QVERIFY2(mReports.first().startsWith("Could not parse settings file. JSONException: "),
+                 qPrintable(mReports.first()));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), broken);
+    }
+
+    void fileOpenAddsAWindowWithoutADialog() {
+        App::instance()->Event_NewDocument();
+        QTRY_COMPARE(mainWindows().size(), 1);
+        winDropFiles* first = mainWindows().first();
+        QVERIFY(QTest::qWaitForWindowActive(first));
+        auto* open = first->findChild<QAction*>(QStringLiteral("FileOpen"));
+        QVERIFY(open);
+        QVERIFY(open->isEnabled());
+        open->trigger();
+        QTRY_COMPARE(mainWindows().size(), 2);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void donateOpensTheDonationPage() {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("https", &catcher, "open");
+        App::instance()->Event_NewDocument();
+        QTRY_COMPARE(mainWindows().size(), 1);
+        QVERIFY(dispatchMenuItem("HelpDonate"));
+        QDesktopServices::unsetUrlHandler("https");
+        QCOMPARE(catcher.urls.size(), 1);
+        QCOMPARE(catcher.urls.first().scheme(), QStringLiteral("https"));
+        QCOMPARE(catcher.urls.first().path(), QStringLiteral("/donate"));
+        QVERIFY(!catcher.urls.first().host().isEmpty());
+        QCOMPARE(mainWindows().size(), 1);
+    }
+};
+
+int main(int argc, char** argv) {
+    App app(argc, argv);
+    TestApp test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_app.moc"
