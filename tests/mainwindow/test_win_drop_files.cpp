@@ -387,4 +387,4 @@ private slots:
 };
 
 QTEST_MAIN(TestWinDropFiles)
-#include "tst_win_drop_files.moc"
+#include "test_win_drop_files.moc"

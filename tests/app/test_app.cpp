@@ -139,4 +139,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_app.moc"
+#include "test_app.moc"
