@@ -169,34 +169,28 @@ void winDropFiles::ctlDrop_DropObject(FileDropControl*, const QStringList& files
 
 void winDropFiles::scheduleRun() {
     mbRunScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        mbRunScheduled = false;
-        if (mbClosed)
-            return;
-        Guarded(tr("Converting the dropped files"), [this] { processQueue(); });
-    });
+    QTimer::singleShot(0, this, [this] { runQueue(); });
 }
 
-void winDropFiles::processQueue() {
-    // Whatever ends the run, the queue is emptied and the next drop, if one
-    // arrived meanwhile, gets a run of its own.
-    struct RunEnd {
-        winDropFiles* w;
-        ~RunEnd() {
-            w->mbRunning = false;
-            w->marfDrop.clear();
-            if (w->mbClosed)
-                w->deleteLater();
-            else if (!w->mPendingDrops.empty()) {
-                w->marfDrop = std::move(w->mPendingDrops.front());
-                w->mPendingDrops.pop_front();
-                w->scheduleRun();
-            }
-        }
-    };
+void winDropFiles::runQueue() {
+    mbRunScheduled = false;
+    if (mbClosed)
+        return;
+    // Busy until the failure report, if any, is closed: a drop meanwhile waits
+    // for a run of its own.
     mbRunning = true;
-    RunEnd end{this};
-    ProcessDrop();
+    Guarded(tr("Converting the dropped files"), [this] { ProcessDrop(); });
+    mbRunning = false;
+    marfDrop.clear();
+    if (mbClosed) {
+        deleteLater();
+        return;
+    }
+    if (!mPendingDrops.empty()) {
+        marfDrop = std::move(mPendingDrops.front());
+        mPendingDrops.pop_front();
+        scheduleRun();
+    }
 }
 
 void winDropFiles::closeEvent(QCloseEvent* event) {

@@ -48,8 +48,8 @@ protected:
 
 private:
     void scheduleRun();
+    void runQueue();
     void ProcessDrop();
-    void processQueue();
 
     QStringList marfDrop;
     // Drops that arrived while a run was scheduled or walking: each becomes a

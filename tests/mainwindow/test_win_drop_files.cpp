@@ -321,6 +321,23 @@ private slots:
         QCOMPARE(w.queuedCount(), 0);
     }
 
+    void dropWhileAFailureIsReportedWaitsForTheReport() {
+        const QString good = script("good.ass");
+        winDropFiles w;
+        qsizetype promptsDuringReport = -1;
+        // The real report is a modal message with an event loop of its own.
+        setUnhandledErrorReport([&](const QString&, const QString& message) {
+            mReports->messages << message;
+            drop(w, {good});
+            QTest::qWait(50);
+            promptsDuringReport = mPrompter->suggested.size();
+        });
+        runDrop(w, {path("missing.ass")});
+        QCOMPARE(mReports->messages.size(), 1);
+        QCOMPARE(promptsDuringReport, 0);
+        QTRY_COMPARE(mPrompter->suggested, QStringList{"good.srt"});
+    }
+
     void twoDropsBeforeTheRunStarts() {
         const QString a = script("a.ass");
         const QString b = script("b.ass");
