@@ -22,4 +22,7 @@ void appendCueHead(std::string& out, std::int64_t order, const Timestamp& start,
 // first CR or LF), with every "\N" written as LF. Returns the line end.
 std::size_t appendScriptText(std::string& out, std::string_view script, std::size_t from);
 
+// The first CR or LF at or after from, or the script's size.
+std::size_t findLineEnd(std::string_view script, std::size_t from);
+
 } // namespace SRT::detail

@@ -30,8 +30,20 @@ std::string errorMessage(int code) {
 // times faster than letting the engine step through the text byte by byte.
 // The first field takes an optional "Marked=" so that SSA v4 scripts, which
 // write "Marked=0" where v4+ writes a layer, give cues too.
+//
+// The head has two halves. The prefix, up to the comma after the end time,
+// can end in one place only. The rest (style and name, margins, effect) is
+// monotone on a line: if it cannot match from one place, it cannot from any
+// later place on the same line either. Searched as one piece, a line full of
+// prefixes whose rest never matches would be retried from every prefix over
+// the whole line. So the rest is one branch of an alternative whose other
+// branch is empty: the engine still tries the rest first and returns its
+// first match, exactly as before, and when the rest fails it still reports
+// the prefix, ending at the comma after group 2. The reader then knows that nothing on that
+// line can match and goes on at the line end, which keeps the work linear.
 constexpr std::string_view kDialogueHead =
-    R"(Dialogue: (?:Marked=)?\d+?,(\d:\d{2}:\d{2}.\d{2}),(\d:\d{2}:\d{2}.\d{2}),.*?,\d+,\d+,\d+,.*?,)";
+    R"(Dialogue: (?:Marked=)?\d+?,(\d:\d{2}:\d{2}.\d{2}),(\d:\d{2}:\d{2}.\d{2}),)"
+    R"((?:.*?,\d+,\d+,\d+,.*?,|))";
 
 // Compiled once per process and only read afterwards, so calls on several
 // threads share it safely. Case-sensitive, bytes (no UTF), and CR, LF or CRLF
@@ -146,6 +158,12 @@ std::string FromAss(std::string_view script) {
             throw std::runtime_error("dialogue search failed: " + errorMessage(rc));
         }
         const PCRE2_SIZE* ov = matcher.ovector();
+        if (ov[1] == ov[5] + 1) {
+            // A prefix whose rest cannot match: neither can any later head on
+            // this line.
+            start = detail::findLineEnd(script, ov[1]);
+            continue;
+        }
         const auto group = [&](int n) {
             return script.substr(ov[2 * n], ov[2 * n + 1] - ov[2 * n]);
         };

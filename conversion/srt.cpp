@@ -215,6 +215,27 @@ void appendCueHead(std::string& out, std::int64_t order, const Timestamp& start,
     out.append(buffer, static_cast<std::size_t>(p - buffer));
 }
 
+std::size_t findLineEnd(std::string_view script, std::size_t from) {
+    const char* const begin = script.data();
+    const char* const end = begin + script.size();
+    const char* p = begin + from;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf));
+        if (const int mask = _mm_movemask_epi8(hits)) {
+            return static_cast<std::size_t>(p - begin) + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+    }
+#endif
+    while (p != end && *p != '\r' && *p != '\n') {
+        ++p;
+    }
+    return static_cast<std::size_t>(p - begin);
+}
+
 std::size_t appendScriptText(std::string& out, std::string_view script, std::size_t from) {
     const char* const begin = script.data();
     const char* const end = begin + script.size();
