@@ -1,6 +1,7 @@
 #include "conversion/srt.h"
 
 #include "conversion/cue_format.h"
+#include "conversion/cue_writer.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -145,7 +146,12 @@ std::string FromAss(std::string_view script) {
     out.reserve(script.size() + 64);
     adviseHugePages(out.data(), out.capacity());
 
-    std::int64_t count = 0;
+    // Room for the LF before a block, its number line and its time line.
+    constexpr std::size_t kHeadRoom = 1 + detail::CueNumber::kRoom + detail::kCueTimesMax;
+    detail::DocumentWriter writer(out);
+    char* p = writer.begin();
+    detail::CueNumber number;
+    const char* const bytes = script.data();
     std::size_t start = 0;
     while (start < script.size()) {
         const int rc = matcher.search(script, start);
@@ -164,21 +170,35 @@ std::string FromAss(std::string_view script) {
             start = detail::findLineEnd(script, ov[1]);
             continue;
         }
-        const auto group = [&](int n) {
-            return script.substr(ov[2 * n], ov[2 * n + 1] - ov[2 * n]);
-        };
-        if (count > 0) {
-            out.push_back('\n');
+        p = writer.room(p, kHeadRoom);
+        if (number.any()) {
+            *p++ = '\n';
         }
-        ++count;
-        detail::appendCueHead(out, count, Timestamp::FromString(group(1)),
-                              Timestamp::FromString(group(2)));
+        number.next();
+        p = number.write(p);
+        // The pattern makes both time groups 10 bytes of digits and colons
+        // but for the byte before the hundredths, which regular scripts fill
+        // with a full stop.
+        const char* const startTime = bytes + ov[2];
+        const char* const endTime = bytes + ov[4];
+        if (startTime[7] == '.' && endTime[7] == '.') {
+            p = detail::writePlainCueTimes(p, startTime, endTime);
+        } else {
+            const auto group = [&](int n) {
+                return script.substr(ov[2 * n], ov[2 * n + 1] - ov[2 * n]);
+            };
+            p = detail::writeCueTimes(p, Timestamp::FromString(group(1)),
+                                      Timestamp::FromString(group(2)));
+        }
         // The text group: from the end of the head to the line end.
-        const std::size_t textEnd = detail::appendScriptText(out, script, ov[1]);
-        out.push_back('\n');
+        const char* const lineEnd =
+            detail::copyCueText(writer, p, bytes + ov[1], bytes + script.size());
+        p = writer.room(p, 1);
+        *p++ = '\n';
         // The whole match ends at the line end: the next search starts there.
-        start = textEnd;
+        start = static_cast<std::size_t>(lineEnd - bytes);
     }
+    writer.flush(p);
     return out;
 }
 
