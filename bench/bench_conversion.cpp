@@ -71,9 +71,10 @@ void commaLine(benchmark::State& state) {
 }
 BENCHMARK(commaLine)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
-// A line on which every "Dialogue: " head is retried over the whole rest of
-// the line: the cost grows with heads times length. Real scripts hold one
-// head per line; this shows the bound for a hostile one.
+// A line of "Dialogue: " heads whose fields can never match. Retrying every
+// head over the rest of the line would cost heads times length; the reader
+// gives up on the line at its first such head, so the time per byte must
+// stay flat as the line grows.
 void manyHeadsLine(benchmark::State& state) {
     std::string line;
     for (int i = 0; i < state.range(0); ++i) {
