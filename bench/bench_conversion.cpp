@@ -71,9 +71,10 @@ void commaLine(benchmark::State& state) {
 }
 BENCHMARK(commaLine)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
-// A line on which every "Dialogue: " head is retried over the whole rest of
-// the line: the cost grows with heads times length. Real scripts hold one
-// head per line; this shows the bound for a hostile one.
+// A line of "Dialogue: " heads whose fields can never match. Retrying every
+// head over the rest of the line would cost heads times length; the reader
+// gives up on the line at its first such head, so the time per byte must
+// stay flat as the line grows.
 void manyHeadsLine(benchmark::State& state) {
     std::string line;
     for (int i = 0; i < state.range(0); ++i) {
@@ -88,6 +89,27 @@ void manyHeadsLine(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
 BENCHMARK(manyHeadsLine)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMillisecond);
+
+// A 1 MB line made of nothing but heads whose times are valid and whose
+// margins never come, between two good lines: the hostile case at the size
+// of a real file. The result must still be the two cues.
+void hostileLine(benchmark::State& state) {
+    const std::string good = "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,ok\r\n";
+    std::string script = good;
+    while (script.size() < 1'000'000) {
+        script += "Dialogue: 0,0:00:09.00,0:00:09.00,,x";
+    }
+    script += "\r\n" + good;
+    std::size_t out = 0;
+    for (auto _ : state) {
+        const std::string srt = SRT::FromAss(script);
+        out = srt.size();
+        benchmark::DoNotOptimize(srt.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * script.size()));
+    state.counters["out_bytes"] = static_cast<double>(out);
+}
+BENCHMARK(hostileLine)->Unit(benchmark::kMillisecond);
 
 void decodeUtf16(benchmark::State& state) {
     const std::string& text = script(static_cast<std::size_t>(state.range(0)));

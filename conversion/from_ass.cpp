@@ -1,6 +1,7 @@
 #include "conversion/srt.h"
 
 #include "conversion/cue_format.h"
+#include "conversion/cue_writer.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -30,8 +31,20 @@ std::string errorMessage(int code) {
 // times faster than letting the engine step through the text byte by byte.
 // The first field takes an optional "Marked=" so that SSA v4 scripts, which
 // write "Marked=0" where v4+ writes a layer, give cues too.
+//
+// The head has two halves. The prefix, up to the comma after the end time,
+// can end in one place only. The rest (style and name, margins, effect) is
+// monotone on a line: if it cannot match from one place, it cannot from any
+// later place on the same line either. Searched as one piece, a line full of
+// prefixes whose rest never matches would be retried from every prefix over
+// the whole line. So the rest is one branch of an alternative whose other
+// branch is empty: the engine still tries the rest first and returns its
+// first match, exactly as before, and when the rest fails it still reports
+// the prefix, ending at the comma after group 2. The reader then knows that nothing on that
+// line can match and goes on at the line end, which keeps the work linear.
 constexpr std::string_view kDialogueHead =
-    R"(Dialogue: (?:Marked=)?\d+?,(\d:\d{2}:\d{2}.\d{2}),(\d:\d{2}:\d{2}.\d{2}),.*?,\d+,\d+,\d+,.*?,)";
+    R"(Dialogue: (?:Marked=)?\d+?,(\d:\d{2}:\d{2}.\d{2}),(\d:\d{2}:\d{2}.\d{2}),)"
+    R"((?:.*?,\d+,\d+,\d+,.*?,|))";
 
 // Compiled once per process and only read afterwards, so calls on several
 // threads share it safely. Case-sensitive, bytes (no UTF), and CR, LF or CRLF
@@ -133,7 +146,12 @@ std::string FromAss(std::string_view script) {
     out.reserve(script.size() + 64);
     adviseHugePages(out.data(), out.capacity());
 
-    std::int64_t count = 0;
+    // Room for the LF before a block, its number line and its time line.
+    constexpr std::size_t kHeadRoom = 1 + detail::CueNumber::kRoom + detail::kCueTimesMax;
+    detail::DocumentWriter writer(out);
+    char* p = writer.begin();
+    detail::CueNumber number;
+    const char* const bytes = script.data();
     std::size_t start = 0;
     while (start < script.size()) {
         const int rc = matcher.search(script, start);
@@ -146,21 +164,41 @@ std::string FromAss(std::string_view script) {
             throw std::runtime_error("dialogue search failed: " + errorMessage(rc));
         }
         const PCRE2_SIZE* ov = matcher.ovector();
-        const auto group = [&](int n) {
-            return script.substr(ov[2 * n], ov[2 * n + 1] - ov[2 * n]);
-        };
-        if (count > 0) {
-            out.push_back('\n');
+        if (ov[1] == ov[5] + 1) {
+            // A prefix whose rest cannot match: neither can any later head on
+            // this line.
+            start = detail::findLineEnd(script, ov[1]);
+            continue;
         }
-        ++count;
-        detail::appendCueHead(out, count, Timestamp::FromString(group(1)),
-                              Timestamp::FromString(group(2)));
+        p = writer.room(p, kHeadRoom);
+        if (number.any()) {
+            *p++ = '\n';
+        }
+        number.next();
+        p = number.write(p);
+        // The pattern makes both time groups 10 bytes of digits and colons
+        // but for the byte before the hundredths, which regular scripts fill
+        // with a full stop.
+        const char* const startTime = bytes + ov[2];
+        const char* const endTime = bytes + ov[4];
+        if (startTime[7] == '.' && endTime[7] == '.') {
+            p = detail::writePlainCueTimes(p, startTime, endTime);
+        } else {
+            const auto group = [&](int n) {
+                return script.substr(ov[2 * n], ov[2 * n + 1] - ov[2 * n]);
+            };
+            p = detail::writeCueTimes(p, Timestamp::FromString(group(1)),
+                                      Timestamp::FromString(group(2)));
+        }
         // The text group: from the end of the head to the line end.
-        const std::size_t textEnd = detail::appendScriptText(out, script, ov[1]);
-        out.push_back('\n');
+        const char* const lineEnd =
+            detail::copyCueText(writer, p, bytes + ov[1], bytes + script.size());
+        p = writer.room(p, 1);
+        *p++ = '\n';
         // The whole match ends at the line end: the next search starts there.
-        start = textEnd;
+        start = static_cast<std::size_t>(lineEnd - bytes);
     }
+    writer.flush(p);
     return out;
 }
 

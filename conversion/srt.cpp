@@ -6,10 +6,6 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace SRT {
 
 namespace {
@@ -103,37 +99,12 @@ char* writeTimestamp(char* out, const Timestamp& time) {
     return writeField(out, time.iMilliseconds, 3);
 }
 
-// The first CR, LF or backslash in [p, end), or end.
-const char* findTextStop(const char* p, const char* end) {
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i slash = _mm_set1_epi8('\\');
-    for (; end - p >= 16; p += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hits =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
-                         _mm_cmpeq_epi8(bytes, slash));
-        if (const int mask = _mm_movemask_epi8(hits)) {
-            return p + __builtin_ctz(static_cast<unsigned>(mask));
-        }
-    }
-#endif
-    while (p != end && *p != '\r' && *p != '\n' && *p != '\\') {
-        ++p;
-    }
-    return p;
-}
-
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 int digit(char c) {
     return c - '0';
 }
-
-// Longest time text: four fields of up to 20 characters and three separators.
-constexpr std::size_t kTimestampMax = 4 * 20 + 3;
 
 } // namespace
 
@@ -185,7 +156,7 @@ std::string Timestamp::ToString() const {
 
 std::string Line::ToString() const {
     std::string out;
-    out.reserve(2 * kTimestampMax + 32 + sText.size());
+    out.reserve(21 + 1 + detail::kCueTimesMax + sText.size() + 1);
     detail::appendCueHead(out, iOrder, oStart, oEnd);
     out.append(sText);
     out.push_back('\n');
@@ -199,42 +170,25 @@ void appendTimestamp(std::string& out, const Timestamp& time) {
     out.append(buffer, writeTimestamp(buffer, time));
 }
 
+char* writeCueTimes(char* out, const Timestamp& start, const Timestamp& end) {
+    out = writeTimestamp(out, start);
+    out = std::copy_n(" --> ", 5, out);
+    out = writeTimestamp(out, end);
+    *out++ = '\n';
+    return out;
+}
+
 void appendCueHead(std::string& out, std::int64_t order, const Timestamp& start,
                    const Timestamp& end) {
     // Both lines go through one small stack buffer and one append.
-    char buffer[21 + 1 + kTimestampMax + 5 + kTimestampMax + 1];
+    char buffer[21 + 1 + kCueTimesMax];
     char digits[21];
     char* const digitsEnd = digits + sizeof digits;
     const char* const number = formatPadded(digitsEnd, order, 1);
     char* p = std::copy(number, static_cast<const char*>(digitsEnd), buffer);
     *p++ = '\n';
-    p = writeTimestamp(p, start);
-    p = std::copy_n(" --> ", 5, p);
-    p = writeTimestamp(p, end);
-    *p++ = '\n';
+    p = writeCueTimes(p, start, end);
     out.append(buffer, static_cast<std::size_t>(p - buffer));
-}
-
-std::size_t appendScriptText(std::string& out, std::string_view script, std::size_t from) {
-    const char* const begin = script.data();
-    const char* const end = begin + script.size();
-    const char* run = begin + from;
-    const char* p = run;
-    for (;;) {
-        const char* const hit = findTextStop(p, end);
-        if (hit == end || *hit != '\\') {
-            out.append(run, static_cast<std::size_t>(hit - run));
-            return static_cast<std::size_t>(hit - begin);
-        }
-        if (end - hit >= 2 && hit[1] == 'N') {
-            out.append(run, static_cast<std::size_t>(hit - run));
-            out.push_back('\n');
-            run = hit + 2;
-            p = run;
-        } else {
-            p = hit + 1;
-        }
-    }
 }
 
 } // namespace detail

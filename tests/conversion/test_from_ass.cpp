@@ -57,6 +57,8 @@ private slots:
     void textAtEveryOffset();
     void longLines_data();
     void longLines();
+    void hostileLines_data();
+    void hostileLines();
     void concurrentCallsAgree();
 };
 
@@ -281,6 +283,56 @@ void TestFromAss::longLines_data() {
 }
 
 void TestFromAss::longLines() {
+    QFETCH(QByteArray, script);
+    QFETCH(QByteArray, srt);
+    QCOMPARE(convert(script), srt);
+}
+
+void TestFromAss::hostileLines_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QByteArray>("srt");
+
+    // Heads whose times are valid but whose margins never come: once the
+    // first of them fails, the reader skips the rest of its line. These rows
+    // check that the skip neither loses a cue nor finds one too many.
+    const QByteArray one = "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,one";
+    const QByteArray two = "Dialogue: 0,0:00:03.00,0:00:04.00,Default,,0,0,0,,two";
+    const QByteArray cueOne = "1\n00:00:01,000 --> 00:00:02,000\none\n";
+    const QByteArray cueTwo = "00:00:03,000 --> 00:00:04,000\ntwo\n";
+    const QByteArray both = cueOne + "\n2\n" + cueTwo;
+    const QByteArray head = "Dialogue: 0,0:00:09.00,0:00:09.00,";
+
+    QTest::newRow("many heads, then commas")
+        << one + "\r\n" + head.repeated(200) + QByteArray(",x").repeated(2000) + "\r\n" + two
+        << both;
+    QTest::newRow("heads with fields between")
+        << one + "\n" + (head + ",x").repeated(500) + "\n" + two << both;
+    QTest::newRow("ssa heads")
+        << one + "\r\n" + QByteArray("Dialogue: Marked=0,0:00:09.00,0:00:09.00,,").repeated(300) +
+               "\r\n" + two
+        << both;
+    QTest::newRow("1 MB of heads")
+        << one + "\r\n" + (head + ",x").repeated((1 << 20) / (head.size() + 2)) + "\r\n" + two
+        << both;
+    for (const char* end : {"\r\n", "\r", "\n"}) {
+        QTest::newRow(QByteArray("next line after ").append(QByteArray(end).toHex()))
+            << head + "Default,,0,0" + end + two << "1\n" + cueTwo;
+    }
+    // The CR ends the line of the failed head: the head after it is found.
+    QTest::newRow("margins cut by a CR") << head + "Default,,0,0\r,0,,x " + two << "1\n" + cueTwo;
+    QTest::newRow("no line end after the heads") << one + "\r\n" + head.repeated(50) << cueOne;
+    // A head that fails before its end time says nothing about the rest of
+    // its line.
+    QTest::newRow("broken head, then a good one on the line") << "Dialogue: x " + two + "\r\n"
+                                                              << "1\n" + cueTwo;
+    QTest::newRow("two-digit hours, then a good head on the line")
+        << "Dialogue: 0,10:00:00.00,10:00:01.00,Default,,0,0,0,,late " + two << "1\n" + cueTwo;
+    // The first head takes the later one into its fields.
+    QTest::newRow("a later head inside the first one's fields")
+        << head + two << bytes("1\n00:00:09,000 --> 00:00:09,000\ntwo\n"sv);
+}
+
+void TestFromAss::hostileLines() {
     QFETCH(QByteArray, script);
     QFETCH(QByteArray, srt);
     QCOMPARE(convert(script), srt);
