@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -22,99 +23,90 @@ bool clipboardHasText() {
     return data != nullptr && data->hasText();
 }
 
-// The Edit items that fall to the focused Qt widget. Returns whether the widget can do it
-// now; runs it as well when run is true.
-bool lineEditAction(QLineEdit* edit, const QString& name, bool run) {
-    const bool writable = !edit->isReadOnly();
-    const bool plain = edit->echoMode() == QLineEdit::Normal;
-    const bool selection = edit->hasSelectedText();
-    if (name == QLatin1String("EditUndo")) {
-        if (!(writable && edit->isUndoAvailable()))
-            return false;
-        if (run)
-            edit->undo();
-    } else if (name == QLatin1String("EditCut")) {
-        if (!(writable && plain && selection))
-            return false;
-        if (run)
-            edit->cut();
-    } else if (name == QLatin1String("EditCopy")) {
-        if (!(plain && selection))
-            return false;
-        if (run)
-            edit->copy();
-    } else if (name == QLatin1String("EditPaste")) {
-        if (!(writable && clipboardHasText()))
-            return false;
-        if (run)
-            edit->paste();
-    } else if (name == QLatin1String("EditClear")) {
-        if (!(writable && selection))
-            return false;
-        if (run)
-            edit->del();
-    } else if (name == QLatin1String("EditSelectAll")) {
-        if (edit->text().isEmpty())
-            return false;
-        if (run)
-            edit->selectAll();
-    } else {
-        return false;
-    }
-    return true;
+// What a focused text widget can do for the Edit items right now, and how.
+struct EditTarget {
+    bool writable = false;
+    bool canUndo = false;
+    bool canCopy = false; // a selection that may leave the widget
+    bool selection = false;
+    bool canPaste = false;
+    bool empty = true;
+    std::function<void()> undo, cut, copy, paste, del, selectAll;
+};
+
+EditTarget editTarget(QLineEdit* edit) {
+    EditTarget t;
+    t.writable = !edit->isReadOnly();
+    t.canUndo = edit->isUndoAvailable();
+    t.selection = edit->hasSelectedText();
+    t.canCopy = t.selection && edit->echoMode() == QLineEdit::Normal;
+    t.canPaste = clipboardHasText();
+    t.empty = edit->text().isEmpty();
+    t.undo = [edit] { edit->undo(); };
+    t.cut = [edit] { edit->cut(); };
+    t.copy = [edit] { edit->copy(); };
+    t.paste = [edit] { edit->paste(); };
+    t.del = [edit] { edit->del(); };
+    t.selectAll = [edit] { edit->selectAll(); };
+    return t;
 }
 
 template <typename TextWidget>
-bool textEditAction(TextWidget* edit, const QString& name, bool run) {
-    const bool writable = !edit->isReadOnly();
-    const bool selection = edit->textCursor().hasSelection();
-    if (name == QLatin1String("EditUndo")) {
-        if (!(writable && edit->document()->isUndoAvailable()))
-            return false;
-        if (run)
-            edit->undo();
-    } else if (name == QLatin1String("EditCut")) {
-        if (!(writable && selection))
-            return false;
-        if (run)
-            edit->cut();
-    } else if (name == QLatin1String("EditCopy")) {
-        if (!selection)
-            return false;
-        if (run)
-            edit->copy();
-    } else if (name == QLatin1String("EditPaste")) {
-        if (!edit->canPaste())
-            return false;
-        if (run)
-            edit->paste();
-    } else if (name == QLatin1String("EditClear")) {
-        if (!(writable && selection))
-            return false;
-        if (run) {
-            QTextCursor cursor = edit->textCursor();
-            cursor.removeSelectedText();
-            edit->setTextCursor(cursor);
-        }
-    } else if (name == QLatin1String("EditSelectAll")) {
-        if (edit->document()->isEmpty())
-            return false;
-        if (run)
-            edit->selectAll();
-    } else {
-        return false;
+EditTarget editTarget(TextWidget* edit) {
+    EditTarget t;
+    t.writable = !edit->isReadOnly();
+    t.canUndo = edit->document()->isUndoAvailable();
+    t.selection = edit->textCursor().hasSelection();
+    t.canCopy = t.selection;
+    t.canPaste = edit->canPaste();
+    t.empty = edit->document()->isEmpty();
+    t.undo = [edit] { edit->undo(); };
+    t.cut = [edit] { edit->cut(); };
+    t.copy = [edit] { edit->copy(); };
+    t.paste = [edit] { edit->paste(); };
+    t.del = [edit] {
+        QTextCursor cursor = edit->textCursor();
+        cursor.removeSelectedText();
+        edit->setTextCursor(cursor);
+    };
+    t.selectAll = [edit] { edit->selectAll(); };
+    return t;
+}
+
+// The Edit items that fall to the focused Qt widget. Returns whether the widget can do it
+// now; runs it as well when run is true.
+bool editAction(const EditTarget& t, const QString& name, bool run) {
+    struct Item {
+        const char* name;
+        bool possible;
+        const std::function<void()>& action;
+    };
+    const Item items[] = {
+        {"EditUndo", t.writable && t.canUndo, t.undo},
+        {"EditCut", t.writable && t.canCopy, t.cut},
+        {"EditCopy", t.canCopy, t.copy},
+        {"EditPaste", t.writable && t.canPaste, t.paste},
+        {"EditClear", t.writable && t.selection, t.del},
+        {"EditSelectAll", !t.empty, t.selectAll},
+    };
+    for (const Item& item : items) {
+        if (name != QLatin1String(item.name))
+            continue;
+        if (item.possible && run)
+            item.action();
+        return item.possible;
     }
-    return true;
+    return false;
 }
 
 bool editFallback(const QString& name, bool run) {
     QWidget* focus = QApplication::focusWidget();
     if (auto* edit = qobject_cast<QLineEdit*>(focus))
-        return lineEditAction(edit, name, run);
+        return editAction(editTarget(edit), name, run);
     if (auto* edit = qobject_cast<QTextEdit*>(focus))
-        return textEditAction(edit, name, run);
+        return editAction(editTarget(edit), name, run);
     if (auto* edit = qobject_cast<QPlainTextEdit*>(focus))
-        return textEditAction(edit, name, run);
+        return editAction(editTarget(edit), name, run);
     return false;
 }
 

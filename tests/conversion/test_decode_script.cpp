@@ -1,20 +1,13 @@
 // The reading step: UTF-16 scripts become UTF-8, every other script stays bytes.
 
 #include "conversion/srt.h"
+#include "tests/conversion/bytes.h"
 
 #include <QtTest>
 
 #include <string_view>
 
 using namespace std::string_view_literals;
-
-namespace {
-
-QByteArray bytes(std::string_view text) {
-    return QByteArray(text.data(), qsizetype(text.size()));
-}
-
-} // namespace
 
 class TestDecodeScript : public QObject {
     Q_OBJECT

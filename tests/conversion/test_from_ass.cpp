@@ -1,6 +1,7 @@
 // The dialogue reader: SubStation Alpha bytes in, SubRip bytes out.
 
 #include "conversion/srt.h"
+#include "tests/conversion/bytes.h"
 
 #include <QtTest>
 
@@ -12,10 +13,6 @@
 using namespace std::string_view_literals;
 
 namespace {
-
-QByteArray bytes(std::string_view text) {
-    return QByteArray(text.data(), qsizetype(text.size()));
-}
 
 QByteArray convert(const QByteArray& script) {
     return QByteArray::fromStdString(

@@ -1,6 +1,7 @@
 // SubRip time values and cue blocks.
 
 #include "conversion/srt.h"
+#include "tests/conversion/bytes.h"
 
 #include <QtTest>
 
@@ -10,13 +11,6 @@
 using namespace std::string_view_literals;
 
 namespace {
-
-QByteArray bytes(std::string_view text) {
-    return QByteArray(text.data(), qsizetype(text.size()));
-}
-QByteArray bytes(const std::string& text) {
-    return QByteArray::fromStdString(text);
-}
 
 constexpr qint64 kMax = std::numeric_limits<qint64>::max();
 constexpr qint64 kMin = std::numeric_limits<qint64>::min();
