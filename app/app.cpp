@@ -6,6 +6,7 @@
 #include "mainwindow/win_drop_files.h"
 #include "platform/errors.h"
 #include "platform/guard.h"
+#include "platform/pictures.h"
 #include "platform/web_site.h"
 #include "settings/data_folder.h"
 #include "settings/qvsettings.h"
@@ -20,7 +21,7 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(ProductName());
     setApplicationVersion(Version());
     setOrganizationDomain(QString::fromLatin1(kWebSiteHost));
-    setWindowIcon(QIcon(QStringLiteral(":/imgIcon64")));
+    setWindowIcon(QIcon(QPixmap::fromImage(imgIcon64())));
 
     // The menu bar is built here, before any window exists. On macOS it is
     // the application's own bar, shown while no window is in front.
@@ -37,18 +38,16 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
 
 App::~App() = default;
 
-App* App::instance() { return qobject_cast<App*>(QCoreApplication::instance()); }
+App* App::instance() {
+    return qobject_cast<App*>(QCoreApplication::instance());
+}
 
 QString App::Copyright() const {
     return QStringLiteral("\u00A9 2026 The Ombrel developers");
 }
 
 QUrl App::donateUrl() {
-    QUrl url;
-    url.setScheme(QStringLiteral("https"));
-    url.setHost(QString::fromLatin1(kWebSiteHost));
-    url.setPath(QString::fromLatin1(kDonatePath));
-    return url;
+    return webSiteUrl(kDonatePath);
 }
 
 void App::launch() {
