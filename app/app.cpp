@@ -7,11 +7,11 @@
 #include "platform/errors.h"
 #include "platform/guard.h"
 #include "platform/pictures.h"
+#include "platform/web_browser.h"
 #include "platform/web_site.h"
 #include "settings/data_folder.h"
 #include "settings/qvsettings.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
@@ -82,6 +82,6 @@ bool App::_FileOpen_Action() {
 }
 
 bool App::_HelpDonate_Action() {
-    QDesktopServices::openUrl(donateUrl());
+    GotoURL(donateUrl());
     return true;
 }

@@ -1,8 +1,10 @@
 #include "platform/appearance.h"
 #include "platform/errors.h"
 #include "platform/guard.h"
+#include "platform/web_browser.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QPalette>
 #include <QTimer>
 #include <QtTest>
@@ -10,6 +12,14 @@
 #include <stdexcept>
 
 namespace {
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
 
 struct Reported {
     QString context;
@@ -125,6 +135,26 @@ private slots:
         QApplication::setPalette(paletteWith(window, text));
         QCOMPARE(Color::IsDarkMode(), dark);
         QCOMPARE(Color::TextColor(), text);
+    }
+
+    void gotoUrlHandsTheAddressToTheDesktop() {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("https", &catcher, "open");
+        GotoURL(QUrl("https://ombrel.app/Ombrel/"));
+        QDesktopServices::unsetUrlHandler("https");
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl("https://ombrel.app/Ombrel/")});
+    }
+
+    // The offscreen platform has no browser, as a desktop without one configured.
+    void gotoUrlThatNobodyOpensThrowsNamingTheAddress() {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(".*"));
+        try {
+            GotoURL(QUrl("https://ombrel.app/donate"));
+            QFAIL("no exception");
+        } catch (const IOException& e) {
+            QVERIFY2(QString::fromStdString(e.Message).contains("https://ombrel.app/donate"),
+                     e.what());
+        }
     }
 };
 

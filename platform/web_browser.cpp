@@ -1,0 +1,12 @@
+#include "platform/web_browser.h"
+
+#include "platform/errors.h"
+
+#include <QDesktopServices>
+
+void GotoURL(const QUrl& url) {
+    if (!QDesktopServices::openUrl(url))
+        throw IOException("No web browser could open " +
+                          url.toString(QUrl::FullyEncoded).toStdString() +
+                          ". Open this address in a browser by hand.");
+}
