@@ -1,7 +1,9 @@
 #include "app/app.h"
 
+#include "app/win_about.h"
 #include "mainwindow/menu_handlers.h"
 #include "mainwindow/menu_model.h"
+#include "mainwindow/menu_names.h"
 #include "mainwindow/menu_view.h"
 #include "mainwindow/win_drop_files.h"
 #include "platform/errors.h"
@@ -60,6 +62,7 @@ void App::launch() {
 void App::_ApplicationAddMenuHandlers() {
     MenuHandlers& table = MenuHandlers::application();
     table.add(QStringLiteral("FileOpen"), [] { return App::instance()->_FileOpen_Action(); });
+    table.add(MenuNames::HelpAbout, [] { return App::instance()->HelpAbout_Action(); });
     table.add(QStringLiteral("HelpDonate"), [] { return App::instance()->_HelpDonate_Action(); });
 }
 
@@ -78,6 +81,14 @@ void App::Event_Open() {
 
 bool App::_FileOpen_Action() {
     Event_NewDocument();
+    return true;
+}
+
+bool App::HelpAbout_Action() {
+    winAbout* window = winAbout::instance();
+    window->show();
+    window->raise();
+    window->activateWindow();
     return true;
 }
 

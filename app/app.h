@@ -28,6 +28,8 @@ public:
     virtual void Event_NewDocument();
     virtual void Event_Open();
     virtual bool _FileOpen_Action();
+    // Shows the About window, the open one or a new one.
+    virtual bool HelpAbout_Action();
     virtual bool _HelpDonate_Action();
 
     static QUrl donateUrl();

@@ -68,8 +68,9 @@ private slots:
     }
 
     void bindings() {
-        // About and Check for Updates are bound in their places once they exist.
-        QCOMPARE(MenuHandlers::application().names(), (QStringList{"FileOpen", "HelpDonate"}));
+        // Check for Updates is bound in its place, before Donate, once it exists.
+        QCOMPARE(MenuHandlers::application().names(),
+                 (QStringList{"FileOpen", "HelpAbout", "HelpDonate"}));
         // With no window in front nothing handles Close.
         QVERIFY(!wouldHandleMenuItem("FileClose"));
         QVERIFY(wouldHandleMenuItem("FileOpen"));
