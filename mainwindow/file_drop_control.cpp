@@ -44,6 +44,13 @@ QStringList localFiles(const QMimeData* data) {
     return files;
 }
 
+// The files are only ever read, so the source must never take a drop for a move (Shift held)
+// and delete its originals: whatever it proposes, the answer is a copy.
+void acceptAsCopy(QDropEvent* event) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
 QImage loadPicture(const QString& resource, std::optional<QImage>& cache) {
     if (!cache) {
         QImage picture(resource);
@@ -146,7 +153,7 @@ void FileDropControl::dragEnterEvent(QDragEnterEvent* event) {
         return;
     }
     StartMarching();
-    event->acceptProposedAction();
+    acceptAsCopy(event);
 }
 
 void FileDropControl::dragMoveEvent(QDragMoveEvent* event) {
@@ -154,7 +161,7 @@ void FileDropControl::dragMoveEvent(QDragMoveEvent* event) {
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    acceptAsCopy(event);
 }
 
 void FileDropControl::dragLeaveEvent(QDragLeaveEvent* event) {
@@ -164,15 +171,15 @@ void FileDropControl::dragLeaveEvent(QDragLeaveEvent* event) {
 
 void FileDropControl::dropEvent(QDropEvent* event) {
     const QStringList files = localFiles(event->mimeData());
-    if (files.isEmpty()) {
+    if (files.isEmpty())
         event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
+    else
+        acceptAsCopy(event);
     const auto action = static_cast<qint64>(event->dropAction());
     Guarded(QStringLiteral("Dropping files"), [&] {
         StopMarching();
-        emit DropObject(this, files, action);
+        if (!files.isEmpty())
+            emit DropObject(this, files, action);
     });
 }
 

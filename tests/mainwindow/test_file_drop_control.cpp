@@ -515,13 +515,55 @@ private slots:
         QVERIFY(action != qint64(Qt::IgnoreAction));
     }
 
-    void dragsWithoutFilesNeverReachTheControl_data() {
+    // A file manager moves the files when the drop answers "move"; the drop area only reads
+    // them, so every stage of the drag answers "copy", whatever the source proposes.
+    void everyDropIsTakenAsACopy_data() {
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<Qt::DropAction>("proposed");
+        QTest::newRow("copy proposed")
+            << Qt::KeyboardModifiers(Qt::ControlModifier) << Qt::CopyAction;
+        QTest::newRow("move proposed (Shift held)")
+            << Qt::KeyboardModifiers(Qt::ShiftModifier) << Qt::MoveAction;
+        QTest::newRow("link proposed")
+            << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << Qt::LinkAction;
+    }
+    void everyDropIsTakenAsACopy() {
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(Qt::DropAction, proposed);
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        OpenedControl c;
+        QSignalSpy dropSpy(&c, &FileDropControl::DropObject);
+        const auto mime = scripts();
+
+        QDragEnterEvent enter(QPoint(5, 5), offered, mime.get(), Qt::LeftButton, modifiers);
+        QCOMPARE(enter.proposedAction(), proposed);
+        QApplication::sendEvent(&c, &enter);
+        QVERIFY(enter.isAccepted());
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+
+        QDragMoveEvent move(QPoint(6, 6), offered, mime.get(), Qt::LeftButton, modifiers);
+        QCOMPARE(move.proposedAction(), proposed);
+        QApplication::sendEvent(&c, &move);
+        QVERIFY(move.isAccepted());
+        QCOMPARE(move.dropAction(), Qt::CopyAction);
+
+        QDropEvent drop(QPointF(6, 6), offered, mime.get(), Qt::LeftButton, modifiers);
+        QCOMPARE(drop.proposedAction(), proposed);
+        QApplication::sendEvent(&c, &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(drop.dropAction(), Qt::CopyAction);
+        QCOMPARE(dropSpy.size(), 1);
+        QCOMPARE(dropSpy[0][2].value<qint64>(), qint64(Qt::CopyAction));
+        QVERIFY(!c.isMarching());
+    }
+
+    void dragsWithoutFilesAreRefused_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("text") << "text";
         QTest::newRow("web address") << "url";
         QTest::newRow("nothing") << "empty";
     }
-    void dragsWithoutFilesNeverReachTheControl() {
+    void dragsWithoutFilesAreRefused() {
         QFETCH(QString, kind);
         auto mime = std::make_unique<QMimeData>();
         if (kind == "text")
@@ -533,10 +575,12 @@ private slots:
         QVERIFY(!sendDragEnter(c, *mime));
         QVERIFY(!c.isMarching());
 
-        // Nor does its drop, even where Qt delivers one: the marching goes on.
+        // Where Qt delivers its drop anyway, it is refused and reaches no host, but the drag
+        // is over all the same: the marching stops.
         QVERIFY(sendDragEnter(c, *scripts()));
-        QVERIFY(!sendDrop(c, *mime));
         QVERIFY(c.isMarching());
+        QVERIFY(!sendDrop(c, *mime));
+        QVERIFY(!c.isMarching());
         QCOMPARE(dropSpy.size(), 0);
     }
 };
