@@ -134,6 +134,21 @@ private slots:
         QCOMPARE(mainWindows().size(), 1);
     }
 
+    // Offscreen there is no browser: the menu item must not fail silently, and its one report
+    // names the address so that the user can open it by hand.
+    void donateWithoutABrowserReportsTheAddress() {
+        App::instance()->Event_NewDocument();
+        QTRY_COMPARE(mainWindows().size(), 1);
+        auto* donate = mainWindows().first()->findChild<QAction*>(QStringLiteral("HelpDonate"));
+        QVERIFY(donate);
+        donate->trigger();
+        QCOMPARE(mReports.size(), 1);
+        const QString address = App::donateUrl().toString(QUrl::FullyEncoded);
+        QVERIFY(address.endsWith(QStringLiteral("/donate")));
+        QVERIFY2(mReports.first().contains(address), qPrintable(mReports.first()));
+        QCOMPARE(mainWindows().size(), 1);
+    }
+
     // Docks tie a window to its launcher through the desktop file name (Wayland) and through
     // StartupWMClass matching the window's X11 class, which Qt takes from the application name.
     void desktopEntryMatchesTheWindows() {
