@@ -228,8 +228,10 @@ void FileDropControl::DrawBorder(QPainter& g, double pen) {
     path.cubicTo(L, T + k, L, T, L + k, T);
 
     // Flat caps: with Qt's default square caps every 2-unit dash would grow by a pen width
-    // and the thick frame would turn solid.
-    QPen stroke(Color::TextColor(), pen, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    // and the thick frame would turn solid. Bevel joins: the corner curves are tighter than half
+    // the pen, so mitres between the pieces Qt flattens them into poke out of the round corner,
+    // and round joins paint a whole disc where a dash runs from an edge into a curve.
+    QPen stroke(Color::TextColor(), pen, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin);
     if (pen > 0.0) {
         // Qt measures dash lengths and the phase in pen widths, not in drawing units.
         stroke.setDashPattern({2.0 / pen, 2.5 / pen});
