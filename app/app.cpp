@@ -23,6 +23,8 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(ProductName());
     setApplicationVersion(Version());
     setOrganizationDomain(QString::fromLatin1(kWebSiteHost));
+    // Ties the windows to app.ombrel.Ombrel.desktop, so docks show them under its launcher.
+    setDesktopFileName(QStringLiteral("app.ombrel.Ombrel"));
     setWindowIcon(QIcon(QPixmap::fromImage(imgIcon64())));
 
     // The menu bar is built here, before any window exists. On macOS it is

@@ -44,6 +44,13 @@ QStringList localFiles(const QMimeData* data) {
     return files;
 }
 
+// The files are only ever read, so the source must never take a drop for a move (Shift held)
+// and delete its originals: whatever it proposes, the answer is a copy.
+void acceptAsCopy(QDropEvent* event) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
 QImage loadPicture(const QString& resource, std::optional<QImage>& cache) {
     if (!cache) {
         QImage picture(resource);
@@ -146,7 +153,7 @@ void FileDropControl::dragEnterEvent(QDragEnterEvent* event) {
         return;
     }
     StartMarching();
-    event->acceptProposedAction();
+    acceptAsCopy(event);
 }
 
 void FileDropControl::dragMoveEvent(QDragMoveEvent* event) {
@@ -154,7 +161,7 @@ void FileDropControl::dragMoveEvent(QDragMoveEvent* event) {
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    acceptAsCopy(event);
 }
 
 void FileDropControl::dragLeaveEvent(QDragLeaveEvent* event) {
@@ -164,15 +171,15 @@ void FileDropControl::dragLeaveEvent(QDragLeaveEvent* event) {
 
 void FileDropControl::dropEvent(QDropEvent* event) {
     const QStringList files = localFiles(event->mimeData());
-    if (files.isEmpty()) {
+    if (files.isEmpty())
         event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
+    else
+        acceptAsCopy(event);
     const auto action = static_cast<qint64>(event->dropAction());
     Guarded(QStringLiteral("Dropping files"), [&] {
         StopMarching();
-        emit DropObject(this, files, action);
+        if (!files.isEmpty())
+            emit DropObject(this, files, action);
     });
 }
 
@@ -221,8 +228,10 @@ void FileDropControl::DrawBorder(QPainter& g, double pen) {
     path.cubicTo(L, T + k, L, T, L + k, T);
 
     // Flat caps: with Qt's default square caps every 2-unit dash would grow by a pen width
-    // and the thick frame would turn solid.
-    QPen stroke(Color::TextColor(), pen, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    // and the thick frame would turn solid. Bevel joins: the corner curves are tighter than half
+    // the pen, so mitres between the pieces Qt flattens them into poke out of the round corner,
+    // and round joins paint a whole disc where a dash runs from an edge into a curve.
+    QPen stroke(Color::TextColor(), pen, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin);
     if (pen > 0.0) {
         // Qt measures dash lengths and the phase in pen widths, not in drawing units.
         stroke.setDashPattern({2.0 / pen, 2.5 / pen});

@@ -118,6 +118,11 @@ void winDropFiles::Layout() {
     setMinimumSize(300, 300);
     setMaximumSize(32000, 32000);
     setWindowTitle(QStringLiteral("Ombrel"));
+    // Close, minimise and maximise buttons but no full-screen one. On macOS Qt adds that button
+    // to every window whose flags are not customised, so the flags name each wanted button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
 }
 
 void winDropFiles::CreateControls() { _CreateControls0(); }

@@ -11,6 +11,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -131,6 +133,65 @@ private slots:
         QCOMPARE(catcher.urls.first().path(), QStringLiteral("/donate"));
         QVERIFY(!catcher.urls.first().host().isEmpty());
         QCOMPARE(mainWindows().size(), 1);
+    }
+
+    // Offscreen there is no browser: the menu item must not fail silently, and its one report
+    // names the address so that the user can open it by hand.
+    void donateWithoutABrowserReportsTheAddress() {
+        App::instance()->Event_NewDocument();
+        QTRY_COMPARE(mainWindows().size(), 1);
+        auto* donate = mainWindows().first()->findChild<QAction*>(QStringLiteral("HelpDonate"));
+        QVERIFY(donate);
+        donate->trigger();
+        QCOMPARE(mReports.size(), 1);
+        const QString address = App::donateUrl().toString(QUrl::FullyEncoded);
+        QVERIFY(address.endsWith(QStringLiteral("/donate")));
+        QVERIFY2(mReports.first().contains(address), qPrintable(mReports.first()));
+        QCOMPARE(mainWindows().size(), 1);
+    }
+
+    // Docks tie a window to its launcher through the desktop file name (Wayland) and through
+    // StartupWMClass matching the window's X11 class, which Qt takes from the application name.
+    void desktopEntryMatchesTheWindows() {
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("app.ombrel.Ombrel"));
+        const QString path = QStringLiteral(OMBREL_DESKTOP_ENTRY);
+        QCOMPARE(QFileInfo(path).fileName(), QGuiApplication::desktopFileName() + ".desktop");
+        const QMap<QString, QString> entry = desktopEntry(path);
+        QCOMPARE(entry.value("StartupWMClass"), QGuiApplication::applicationName());
+        QCOMPARE(entry.value("Name"), QGuiApplication::applicationName());
+        QCOMPARE(entry.value("Type"), QStringLiteral("Application"));
+    }
+
+    void desktopEntryIsValid() {
+        const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
+        if (validator.isEmpty())
+            QSKIP("desktop-file-validate is not installed (package desktop-file-utils)");
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(validator, {QStringLiteral(OMBREL_DESKTOP_ENTRY)});
+        QVERIFY(process.waitForFinished(20000));
+        const QString output = QString::fromLocal8Bit(process.readAll());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == 0, qPrintable(output));
+        QVERIFY2(!output.contains("error") && !output.contains("warning"), qPrintable(output));
+    }
+
+private:
+    // The keys of the [Desktop Entry] group.
+    static QMap<QString, QString> desktopEntry(const QString& path) {
+        QMap<QString, QString> keys;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return keys;
+        bool inEntry = false;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine()).trimmed();
+            if (line.startsWith('['))
+                inEntry = line == QStringLiteral("[Desktop Entry]");
+            else if (inEntry && line.contains('=') && !line.startsWith('#'))
+                keys.insert(line.section('=', 0, 0).trimmed(), line.section('=', 1).trimmed());
+        }
+        return keys;
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -78,6 +79,30 @@ bool onFrame(QSize size, double pen, int x, int y) {
     const bool nearSide = cx < 2 * pen || cx > size.width() - 2 * pen;
     const bool nearTopOrBottom = cy < 2 * pen || cy > size.height() - 2 * pen;
     return nearSide && nearTopOrBottom;
+}
+
+// Distance from a point to the frame's centre line: the straight edges and the four corner
+// curves (each a cubic from the end of one edge, bent at the rectangle's corner, to the start of
+// the next), sampled finely.
+double distanceToFrame(QSizeF size, double pen, QPointF p) {
+    const double k = pen / 2.0, L = pen, T = pen, R = size.width() - pen, B = size.height() - pen;
+    const QPointF corners[4][3] = {{{R - k, T}, {R, T}, {R, T + k}},
+                                   {{R, B - k}, {R, B}, {R - k, B}},
+                                   {{L + k, B}, {L, B}, {L, B - k}},
+                                   {{L, T + k}, {L, T}, {L + k, T}}};
+    const double x = std::clamp(p.x(), L + k, R - k), y = std::clamp(p.y(), T + k, B - k);
+    double best = std::min({std::hypot(p.x() - x, p.y() - T), std::hypot(p.x() - x, p.y() - B),
+                            std::hypot(p.x() - L, p.y() - y), std::hypot(p.x() - R, p.y() - y)});
+    for (const auto& c : corners) {
+        for (int i = 0; i <= 200; ++i) {
+            const double t = i / 200.0, u = 1 - t;
+            // Control points: start, start, corner, end.
+            const QPointF q =
+                (u * u * u + 3 * u * u * t) * c[0] + 3 * u * t * t * c[1] + t * t * t * c[2];
+            best = std::min(best, std::hypot(p.x() - q.x(), p.y() - q.y()));
+        }
+    }
+    return best;
 }
 
 // A control that has opened, so that Qt delivers drags to it.
@@ -286,6 +311,68 @@ private slots:
         QVERIFY(maxDifference(start, pixels::render(c)) <= 2);
         c.dOffset = -1.3;
         QVERIFY(maxDifference(start, pixels::render(c)) > 20);
+    }
+
+    // The corner curves are tighter than half the pen. Mitred joins between the pieces Qt
+    // flattens them into stick out past the stroke's round outline; round joins paint a whole
+    // disc where a dash runs from an edge into a curve, filling the gaps beside it. Checked over
+    // one whole dash period, since the dashes that land on a corner change with the phase.
+    void cornersStayRound_data() {
+        QTest::addColumn<QSize>("control");
+        QTest::newRow("worked example 272 x 260") << QSize(272, 260);
+        QTest::newRow("worked example 60 x 40") << QSize(60, 40);
+        QTest::newRow("pen 7.5") << QSize(150, 150);
+    }
+    void cornersStayRound() {
+        QFETCH(QSize, control);
+        FileDropControl c;
+        c.resize(control);
+        const double pen = FileDropControl::computeGeometry(QSizeF(control), QSizeF(600, 600)).pen;
+        const double k = pen / 2.0;
+        const int reach = int(std::ceil(2.5 * pen)); // corner squares that hold the curves
+        QList<QPoint> cornerPixels;
+        QList<double> distances;
+        for (int y = 0; y < control.height(); ++y)
+            for (int x = 0; x < control.width(); ++x)
+                if ((x < reach || x >= control.width() - reach) &&
+                    (y < reach || y >= control.height() - reach)) {
+                    cornerPixels << QPoint(x, y);
+                    distances << distanceToFrame(QSizeF(control), pen, QPointF(x + 0.5, y + 0.5));
+                }
+        for (int step = 0; step < 45; ++step) {
+            c.dOffset = 66.0 - 0.1 * step;
+            const QImage image = pixels::render(c);
+            // A pixel whose centre lies more than half a pixel beyond the outline is wholly
+            // outside it and must stay clear.
+            for (qsizetype i = 0; i < cornerPixels.size(); ++i) {
+                const QPoint at = cornerPixels[i];
+                if (distances[i] > k + 0.5 && qAlpha(image.pixel(at)) > 0)
+                    QFAIL(qPrintable(QString("spike at %1,%2 (phase %3)")
+                                         .arg(at.x())
+                                         .arg(at.y())
+                                         .arg(c.dOffset)));
+            }
+            // Beside each corner the edges keep their gaps: some pixel of the centre line in the
+            // last 6 units before each curve (more than one dash and gap) is clear.
+            const int first = int(std::ceil(pen + k - 0.5)); // first pixel past a curve
+            const int lastX = int(std::floor(control.width() - pen - k - 0.5));
+            const int lastY = int(std::floor(control.height() - pen - k - 0.5));
+            const int top = int(pen), left = int(pen);
+            const int bottom = int(control.height() - pen) - 1,
+                      right = int(control.width() - pen) - 1;
+            const QRect runs[8] = {QRect(first, top, 6, 1),    QRect(lastX - 5, top, 6, 1),
+                                   QRect(first, bottom, 6, 1), QRect(lastX - 5, bottom, 6, 1),
+                                   QRect(left, first, 1, 6),   QRect(left, lastY - 5, 1, 6),
+                                   QRect(right, first, 1, 6),  QRect(right, lastY - 5, 1, 6)};
+            for (const QRect& run : runs)
+                QVERIFY2(pixels::count(image, pixels::ink, run) < run.width() * run.height(),
+                         qPrintable(QString("no gap near a corner in %1,%2 %3x%4 (phase %5)")
+                                        .arg(run.x())
+                                        .arg(run.y())
+                                        .arg(run.width())
+                                        .arg(run.height())
+                                        .arg(c.dOffset)));
+        }
     }
 
     void caption() {
@@ -515,13 +602,55 @@ private slots:
         QVERIFY(action != qint64(Qt::IgnoreAction));
     }
 
-    void dragsWithoutFilesNeverReachTheControl_data() {
+    // A file manager moves the files when the drop answers "move"; the drop area only reads
+    // them, so every stage of the drag answers "copy", whatever the source proposes.
+    void everyDropIsTakenAsACopy_data() {
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<Qt::DropAction>("proposed");
+        QTest::newRow("copy proposed")
+            << Qt::KeyboardModifiers(Qt::ControlModifier) << Qt::CopyAction;
+        QTest::newRow("move proposed (Shift held)")
+            << Qt::KeyboardModifiers(Qt::ShiftModifier) << Qt::MoveAction;
+        QTest::newRow("link proposed")
+            << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << Qt::LinkAction;
+    }
+    void everyDropIsTakenAsACopy() {
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(Qt::DropAction, proposed);
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        OpenedControl c;
+        QSignalSpy dropSpy(&c, &FileDropControl::DropObject);
+        const auto mime = scripts();
+
+        QDragEnterEvent enter(QPoint(5, 5), offered, mime.get(), Qt::LeftButton, modifiers);
+        QCOMPARE(enter.proposedAction(), proposed);
+        QApplication::sendEvent(&c, &enter);
+        QVERIFY(enter.isAccepted());
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+
+        QDragMoveEvent move(QPoint(6, 6), offered, mime.get(), Qt::LeftButton, modifiers);
+        QCOMPARE(move.proposedAction(), proposed);
+        QApplication::sendEvent(&c, &move);
+        QVERIFY(move.isAccepted());
+        QCOMPARE(move.dropAction(), Qt::CopyAction);
+
+        QDropEvent drop(QPointF(6, 6), offered, mime.get(), Qt::LeftButton, modifiers);
+        QCOMPARE(drop.proposedAction(), proposed);
+        QApplication::sendEvent(&c, &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(drop.dropAction(), Qt::CopyAction);
+        QCOMPARE(dropSpy.size(), 1);
+        QCOMPARE(dropSpy[0][2].value<qint64>(), qint64(Qt::CopyAction));
+        QVERIFY(!c.isMarching());
+    }
+
+    void dragsWithoutFilesAreRefused_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("text") << "text";
         QTest::newRow("web address") << "url";
         QTest::newRow("nothing") << "empty";
     }
-    void dragsWithoutFilesNeverReachTheControl() {
+    void dragsWithoutFilesAreRefused() {
         QFETCH(QString, kind);
         auto mime = std::make_unique<QMimeData>();
         if (kind == "text")
@@ -533,10 +662,12 @@ private slots:
         QVERIFY(!sendDragEnter(c, *mime));
         QVERIFY(!c.isMarching());
 
-        // Nor does its drop, even where Qt delivers one: the marching goes on.
+        // Where Qt delivers its drop anyway, it is refused and reaches no host, but the drag
+        // is over all the same: the marching stops.
         QVERIFY(sendDragEnter(c, *scripts()));
-        QVERIFY(!sendDrop(c, *mime));
         QVERIFY(c.isMarching());
+        QVERIFY(!sendDrop(c, *mime));
+        QVERIFY(!c.isMarching());
         QCOMPARE(dropSpy.size(), 0);
     }
 };

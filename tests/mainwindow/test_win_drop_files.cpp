@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -144,6 +145,33 @@ private slots:
         QTRY_COMPARE(c->size(), QSize(460, 380 - menuHeight));
         w.resize(100, 100);
         QTRY_COMPARE(w.size(), QSize(300, 300));
+    }
+
+    // An ordinary resizable document window: every title-bar button but full screen. The flags
+    // are what macOS builds its buttons from, so they are checked here on any platform.
+    void windowButtons_data() {
+        QTest::addColumn<Qt::WindowType>("hint");
+        QTest::addColumn<bool>("wanted");
+        QTest::newRow("close") << Qt::WindowCloseButtonHint << true;
+        QTest::newRow("minimise") << Qt::WindowMinimizeButtonHint << true;
+        QTest::newRow("maximise") << Qt::WindowMaximizeButtonHint << true;
+        QTest::newRow("title") << Qt::WindowTitleHint << true;
+        // Without it Qt sets the default buttons, full screen among them on macOS.
+        QTest::newRow("customised") << Qt::CustomizeWindowHint << true;
+        QTest::newRow("full screen") << Qt::WindowFullscreenButtonHint << false;
+        QTest::newRow("stays on top") << Qt::WindowStaysOnTopHint << false;
+        QTest::newRow("frameless") << Qt::FramelessWindowHint << false;
+    }
+    void windowButtons() {
+        QFETCH(Qt::WindowType, hint);
+        QFETCH(bool, wanted);
+        winDropFiles w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.windowType(), Qt::Window);
+        QCOMPARE(w.windowFlags().testFlag(hint), wanted);
+        QVERIFY(w.windowHandle());
+        QCOMPARE(w.windowHandle()->flags().testFlag(hint), wanted);
     }
 
     void threeScripts() {
