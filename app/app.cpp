@@ -33,7 +33,7 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
 #else
     Q_UNUSED(bar);
 #endif
-    _ApplicationAddMenuHandlers();
+    ApplicationAddMenuHandlers();
 }
 
 App::~App() = default;
@@ -57,10 +57,10 @@ void App::launch() {
     });
 }
 
-void App::_ApplicationAddMenuHandlers() {
+void App::ApplicationAddMenuHandlers() {
     MenuHandlers& table = MenuHandlers::application();
-    table.add(QStringLiteral("FileOpen"), [] { return App::instance()->_FileOpen_Action(); });
-    table.add(QStringLiteral("HelpDonate"), [] { return App::instance()->_HelpDonate_Action(); });
+    table.add(QStringLiteral("FileOpen"), [] { return App::instance()->FileOpen_Action(); });
+    table.add(QStringLiteral("HelpDonate"), [] { return App::instance()->HelpDonate_Action(); });
 }
 
 void App::Event_NewDocument() {
@@ -76,12 +76,12 @@ void App::Event_Open() {
     QVSettings::Load();
 }
 
-bool App::_FileOpen_Action() {
+bool App::FileOpen_Action() {
     Event_NewDocument();
     return true;
 }
 
-bool App::_HelpDonate_Action() {
+bool App::HelpDonate_Action() {
     GotoURL(donateUrl());
     return true;
 }

@@ -27,8 +27,8 @@ public:
 
     virtual void Event_NewDocument();
     virtual void Event_Open();
-    virtual bool _FileOpen_Action();
-    virtual bool _HelpDonate_Action();
+    virtual bool FileOpen_Action();
+    virtual bool HelpDonate_Action();
 
     static QUrl donateUrl();
 
@@ -36,5 +36,5 @@ public:
     static App* instance();
 
 private:
-    void _ApplicationAddMenuHandlers();
+    void ApplicationAddMenuHandlers();
 };

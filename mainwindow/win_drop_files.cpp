@@ -120,9 +120,9 @@ void winDropFiles::Layout() {
     setWindowTitle(QStringLiteral("Ombrel"));
 }
 
-void winDropFiles::CreateControls() { _CreateControls0(); }
+void winDropFiles::CreateControls() { CreateControls0(); }
 
-void winDropFiles::_CreateControls0() {
+void winDropFiles::CreateControls0() {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     // The drop area keeps a 20-point margin on every side at any window size.
@@ -231,10 +231,10 @@ void winDropFiles::ProcessDrop() {
 void winDropFiles::AddMenuHandlers(QObject* target) {
     auto* window = qobject_cast<winDropFiles*>(target);
     MenuHandlers::of(window).add(QStringLiteral("FileClose"),
-                                 [window] { return window->_FileClose_Action(); });
+                                 [window] { return window->FileClose_Action(); });
 }
 
-bool winDropFiles::_FileClose_Action() {
+bool winDropFiles::FileClose_Action() {
     close();
     return true;
 }

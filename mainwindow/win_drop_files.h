@@ -34,12 +34,12 @@ public:
 
     virtual void Layout();
     virtual void CreateControls();
-    virtual void _CreateControls0();
+    virtual void CreateControls0();
     virtual void ctlDrop_DropObject(FileDropControl* sender, const QStringList& files,
                                     qint64 action);
     virtual void ctlDrop_Open(FileDropControl* sender);
     virtual void AddMenuHandlers(QObject* target);
-    virtual bool _FileClose_Action();
+    virtual bool FileClose_Action();
 
     FileDropControl* ctlDrop() const;
 
