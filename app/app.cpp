@@ -2,6 +2,7 @@
 
 #include "mainwindow/menu_handlers.h"
 #include "mainwindow/menu_model.h"
+#include "mainwindow/menu_names.h"
 #include "mainwindow/menu_view.h"
 #include "mainwindow/win_drop_files.h"
 #include "platform/errors.h"
@@ -59,8 +60,8 @@ void App::launch() {
 
 void App::ApplicationAddMenuHandlers() {
     MenuHandlers& table = MenuHandlers::application();
-    table.add(QStringLiteral("FileOpen"), [] { return App::instance()->FileOpen_Action(); });
-    table.add(QStringLiteral("HelpDonate"), [] { return App::instance()->HelpDonate_Action(); });
+    table.add(MenuNames::FileOpen, [] { return App::instance()->FileOpen_Action(); });
+    table.add(MenuNames::HelpDonate, [] { return App::instance()->HelpDonate_Action(); });
 }
 
 void App::Event_NewDocument() {

@@ -5,6 +5,7 @@
 #include "mainwindow/file_drop_control.h"
 #include "mainwindow/menu_handlers.h"
 #include "mainwindow/menu_model.h"
+#include "mainwindow/menu_names.h"
 #include "mainwindow/menu_view.h"
 #include "platform/errors.h"
 #include "platform/guard.h"
@@ -230,7 +231,7 @@ void winDropFiles::ProcessDrop() {
 
 void winDropFiles::AddMenuHandlers(QObject* target) {
     auto* window = qobject_cast<winDropFiles*>(target);
-    MenuHandlers::of(window).add(QStringLiteral("FileClose"),
+    MenuHandlers::of(window).add(MenuNames::FileClose,
                                  [window] { return window->FileClose_Action(); });
 }
 

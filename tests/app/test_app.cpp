@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "mainwindow/menu_handlers.h"
 #include "mainwindow/win_drop_files.h"
+#include "mainwindow/menu_names.h"
 #include "platform/guard.h"
 #include "settings/data_folder.h"
 #include "settings/qvsettings.h"
@@ -71,8 +72,8 @@ private slots:
         // About and Check for Updates are bound in their places once they exist.
         QCOMPARE(MenuHandlers::application().names(), (QStringList{"FileOpen", "HelpDonate"}));
         // With no window in front nothing handles Close.
-        QVERIFY(!wouldHandleMenuItem("FileClose"));
-        QVERIFY(wouldHandleMenuItem("FileOpen"));
+        QVERIFY(!wouldHandleMenuItem(MenuNames::FileClose));
+        QVERIFY(wouldHandleMenuItem(MenuNames::FileOpen));
     }
 
     void launchOpensOneWindowAndLoadsSettings() {
@@ -110,7 +111,7 @@ private slots:
         QTRY_COMPARE(mainWindows().size(), 1);
         winDropFiles* first = mainWindows().first();
         QVERIFY(QTest::qWaitForWindowActive(first));
-        auto* open = first->findChild<QAction*>(QStringLiteral("FileOpen"));
+        auto* open = first->findChild<QAction*>(MenuNames::FileOpen);
         QVERIFY(open);
         QVERIFY(open->isEnabled());
         open->trigger();
@@ -123,7 +124,7 @@ private slots:
         QDesktopServices::setUrlHandler("https", &catcher, "open");
         App::instance()->Event_NewDocument();
         QTRY_COMPARE(mainWindows().size(), 1);
-        QVERIFY(dispatchMenuItem("HelpDonate"));
+        QVERIFY(dispatchMenuItem(MenuNames::HelpDonate));
         QDesktopServices::unsetUrlHandler("https");
         QCOMPARE(catcher.urls.size(), 1);
         QCOMPARE(catcher.urls.first().scheme(), QStringLiteral("https"));

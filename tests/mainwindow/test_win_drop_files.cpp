@@ -2,6 +2,7 @@
 
 #include "mainwindow/file_drop_control.h"
 #include "mainwindow/win_drop_files.h"
+#include "mainwindow/menu_names.h"
 #include "platform/guard.h"
 
 #include <QAction>
@@ -379,7 +380,7 @@ private slots:
         QPointer<winDropFiles> w = new winDropFiles;
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w));
-        auto* close = w->findChild<QAction*>(QStringLiteral("FileClose"));
+        auto* close = w->findChild<QAction*>(MenuNames::FileClose);
         QVERIFY(close);
         QTRY_VERIFY(close->isEnabled());
         close->trigger();
