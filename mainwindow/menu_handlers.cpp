@@ -53,8 +53,7 @@ EditTarget editTarget(QLineEdit* edit) {
     return t;
 }
 
-template <typename TextWidget>
-EditTarget editTarget(TextWidget* edit) {
+template <typename TextWidget> EditTarget editTarget(TextWidget* edit) {
     EditTarget t;
     t.writable = !edit->isReadOnly();
     t.canUndo = edit->document()->isUndoAvailable();

@@ -28,9 +28,9 @@ winDropFiles::SavePrompt& savePrompt() {
 }
 
 [[noreturn]] void throwIO(const QString& what, const QString& path, const QString& reason) {
-    throw IOException((what + QLatin1Char(' ') + QDir::toNativeSeparators(path) +
-                       QStringLiteral(": ") + reason)
-                          .toStdString());
+    throw IOException(
+        (what + QLatin1Char(' ') + QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason)
+            .toStdString());
 }
 
 bool isScriptName(const QString& name) {
@@ -121,7 +121,9 @@ void winDropFiles::Layout() {
     setWindowTitle(QStringLiteral("Ombrel"));
 }
 
-void winDropFiles::CreateControls() { CreateControls0(); }
+void winDropFiles::CreateControls() {
+    CreateControls0();
+}
 
 void winDropFiles::CreateControls0() {
     auto* central = new QWidget(this);
@@ -155,7 +157,9 @@ FileDropControl* winDropFiles::ctlDrop() const {
     return findChild<FileDropControl*>(QStringLiteral("ctlDrop"));
 }
 
-void winDropFiles::ctlDrop_Open(FileDropControl* sender) { sender->dOffset = 66.0; }
+void winDropFiles::ctlDrop_Open(FileDropControl* sender) {
+    sender->dOffset = 66.0;
+}
 
 void winDropFiles::ctlDrop_DropObject(FileDropControl*, const QStringList& files, qint64) {
     if (isBusy()) {
@@ -219,8 +223,7 @@ void winDropFiles::ProcessDrop() {
         if (!isScriptName(name))
             continue;
         const std::string srt = SRT::FromAss(SRT::DecodeScript(readScript(entry)));
-        const std::string suggested =
-            Globals::ReplaceExtension(entry.toStdString(), "srt");
+        const std::string suggested = Globals::ReplaceExtension(entry.toStdString(), "srt");
         const std::optional<QString> chosen =
             savePrompt()(QString::fromStdString(suggested), filter);
         if (!chosen || chosen->isEmpty())

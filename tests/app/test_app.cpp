@@ -2,8 +2,8 @@
 
 #include "app/app.h"
 #include "mainwindow/menu_handlers.h"
-#include "mainwindow/win_drop_files.h"
 #include "mainwindow/menu_names.h"
+#include "mainwindow/win_drop_files.h"
 #include "platform/guard.h"
 #include "settings/data_folder.h"
 #include "settings/qvsettings.h"

@@ -1,8 +1,8 @@
 // The main window's workflow, driven through real drop events on its drop area.
 
 #include "mainwindow/file_drop_control.h"
-#include "mainwindow/win_drop_files.h"
 #include "mainwindow/menu_names.h"
+#include "mainwindow/win_drop_files.h"
 #include "platform/guard.h"
 
 #include <QAction>
@@ -18,9 +18,9 @@
 #include <QUrl>
 #include <QtTest>
 
-#include <sys/resource.h>
 #include <csignal>
 #include <optional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -176,11 +176,12 @@ private slots:
         QTest::newRow("two folders are neither expanded nor converted")
             << QStringList{"f/a.ass", "g/b.ass"} << QStringList{} << QStringList{"f", "g"}
             << QStringList{};
-        QTest::newRow("empty folder") << QStringList{} << QStringList{"e"} << QStringList{"e"}
-                                      << QStringList{};
+        QTest::newRow("empty folder")
+            << QStringList{} << QStringList{"e"} << QStringList{"e"} << QStringList{};
         QTest::newRow("name test on the last four characters")
             << QStringList{"movie.ass.txt", "a.b.ssa", ".ass", "EPISODE.ASS", "x.Ssa"}
-            << QStringList{} << QStringList{"movie.ass.txt", "a.b.ssa", ".ass", "EPISODE.ASS", "x.Ssa"}
+            << QStringList{}
+            << QStringList{"movie.ass.txt", "a.b.ssa", ".ass", "EPISODE.ASS", "x.Ssa"}
             << QStringList{"a.b.srt", ".srt", "EPISODE.srt", "x.srt"};
         QTest::newRow("drag order is kept")
             << QStringList{"z.ass", "a.ass", "m.ssa"} << QStringList{}
