@@ -43,10 +43,6 @@ App* App::instance() {
     return qobject_cast<App*>(QCoreApplication::instance());
 }
 
-QString App::Copyright() const {
-    return QStringLiteral("\u00A9 2026 The Ombrel developers");
-}
-
 QUrl App::donateUrl() {
     return webSiteUrl(kDonatePath);
 }

@@ -65,7 +65,9 @@ private slots:
         QCOMPARE(app->MinorVersion(), 0);
         QCOMPARE(app->BugVersion(), 0);
         QCOMPARE(QApplication::applicationVersion(), QStringLiteral("1.0"));
-        QVERIFY(app->Copyright().contains(QChar(0x00A9)));
+        QCOMPARE(app->Copyright(), QStringLiteral("\u00A9 2026 The Ombrel developers"));
+        QCOMPARE(app->ProductName(), QStringLiteral("Ombrel"));
+        QCOMPARE(QApplication::applicationName(), QStringLiteral("Ombrel"));
     }
 
     void bindings() {
