@@ -4,6 +4,8 @@
 #include "mainwindow/menu_names.h"
 #include "mainwindow/win_drop_files.h"
 #include "platform/guard.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/test_files.h"
 
 #include <QAction>
 #include <QDir>
@@ -22,24 +24,13 @@
 #include <optional>
 #include <sys/resource.h>
 
+using namespace TestSupport;
+
 namespace {
 
 const QByteArray kScript = "[Events]\r\n"
                            "Dialogue: 0,0:00:01.50,0:00:04.00,Default,,0,0,0,,Hello\\Nworld\r\n";
 const QByteArray kSrt = "1\n00:00:01,500 --> 00:00:04,000\nHello\nworld\n";
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll();
-}
 
 void drop(winDropFiles& w, const QStringList& paths) {
     // The drop area takes drops once it is open, as it is for a user.
@@ -100,7 +91,7 @@ private:
     QString script(const QString& name, const QByteArray& bytes = kScript) {
         const QString p = path(name);
         QDir().mkpath(QFileInfo(p).absolutePath());
-        writeFile(p, bytes);
+        writeBytes(p, bytes);
         return p;
     }
     void runDrop(winDropFiles& w, const QStringList& paths) {
@@ -156,7 +147,7 @@ private slots:
         QCOMPARE(mPrompter->suggested, (QStringList{"one.srt", "two.srt", "three.srt"}));
         QCOMPARE(mPrompter->filters.value(0), QStringLiteral("SubRip/SRT Subtitles (*.srt)"));
         for (const char* out : {"out/1.srt", "out/2.srt", "out/3.srt"})
-            QCOMPARE(readFile(path(out)), kSrt);
+            QCOMPARE(readBytes(path(out)), kSrt);
         QCOMPARE(w.queuedCount(), 0);
         QVERIFY(mReports->messages.isEmpty());
     }
@@ -209,13 +200,13 @@ private slots:
     void scriptWithoutDialogueIsWrittenEmpty() {
         const QString in = script("empty.ass", "[Script Info]\nTitle: none\n");
         const QString out = path("empty.srt");
-        writeFile(out, "old contents");
+        writeBytes(out, "old contents");
         mPrompter->answers = {out};
         winDropFiles w;
         runDrop(w, {in});
         QCOMPARE(mPrompter->suggested.size(), 1);
         QVERIFY(QFileInfo::exists(out));
-        QCOMPARE(readFile(out), QByteArray());
+        QCOMPARE(readBytes(out), QByteArray());
     }
 
     void cancelSkipsOnlyThatScript() {
@@ -224,25 +215,25 @@ private slots:
         winDropFiles w;
         runDrop(w, in);
         QCOMPARE(mPrompter->suggested.size(), 3);
-        QCOMPARE(readFile(path("1.srt")), kSrt);
+        QCOMPARE(readBytes(path("1.srt")), kSrt);
         QVERIFY(!QFileInfo::exists(path("2.srt")));
-        QCOMPARE(readFile(path("3.srt")), kSrt);
+        QCOMPARE(readBytes(path("3.srt")), kSrt);
     }
 
     void existingTargetIsReplaced() {
         const QString out = path("target.srt");
-        writeFile(out, QByteArray(5000, 'x'));
+        writeBytes(out, QByteArray(5000, 'x'));
         mPrompter->answers = {out};
         winDropFiles w;
         runDrop(w, {script("a.ass")});
-        QCOMPARE(readFile(out), kSrt);
+        QCOMPARE(readBytes(out), kSrt);
     }
 
     void failedWriteKeepsOldFileAndReports() {
         // A parent that is a file makes the write fail even for root.
-        writeFile(path("plainfile"), "x");
+        writeBytes(path("plainfile"), "x");
         const QString good = path("kept.srt");
-        writeFile(good, "precious");
+        writeBytes(good, "precious");
         mPrompter->answers = {path("plainfile/out.srt"), path("never.srt")};
         winDropFiles w;
         runDrop(w, {script("a.ass"), script("b.ass")});
@@ -252,7 +243,7 @@ private slots:
         QVERIFY(mReports->messages.first().contains("plainfile"));
         // The run stopped at the failure: the second script was never asked.
         QCOMPARE(mPrompter->suggested.size(), 1);
-        QCOMPARE(readFile(good), QByteArray("precious"));
+        QCOMPARE(readBytes(good), QByteArray("precious"));
         QCOMPARE(w.queuedCount(), 0);
 
         // The window still works afterwards, from an empty queue.
@@ -260,7 +251,7 @@ private slots:
         mPrompter->answers = {path("after.srt")};
         runDrop(w, {script("c.ass")});
         QCOMPARE(mPrompter->suggested, QStringList{"c.srt"});
-        QCOMPARE(readFile(path("after.srt")), kSrt);
+        QCOMPARE(readBytes(path("after.srt")), kSrt);
     }
 
     void writeFailingMidwayLeavesOldFileIntact() {
@@ -268,30 +259,27 @@ private slots:
         // created, as a full disk would; the old file must survive whole.
         const QString out = path("big.srt");
         const QByteArray old(100, 'o');
-        writeFile(out, old);
+        writeBytes(out, old);
         QByteArray bigScript = "[Events]\n";
         for (int i = 0; i < 4000; ++i)
             bigScript += "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,some text here\n";
         const QString in = script("big.ass", bigScript);
         mPrompter->answers = {out};
 
-        struct rlimit saved {};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = saved;
-        small.rlim_cur = 64 * 1024;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         winDropFiles w;
-        drop(w, {in});
-        const bool finished = QTest::qWaitFor([&] { return !w.isBusy(); });
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
+        bool finished = false;
+        {
+            FileSizeLimit limit(64 * 1024);
+            QVERIFY(limit.active());
+            drop(w, {in});
+            finished = QTest::qWaitFor([&] { return !w.isBusy(); });
+        }
         QVERIFY(finished);
 
         QCOMPARE(mReports->messages.size(), 1);
         QVERIFY2(mReports->messages.first().startsWith("Could not write "),
                  qPrintable(mReports->messages.first()));
-        QCOMPARE(readFile(out), old);
+        QCOMPARE(readBytes(out), old);
         const QStringList leftovers =
             QDir(mDir.path()).entryList({"big.srt*", ".big.srt*"}, QDir::Files | QDir::Hidden);
         QCOMPARE(leftovers, QStringList{"big.srt"});
@@ -303,7 +291,7 @@ private slots:
         winDropFiles w;
         runDrop(w, in);
         QCOMPARE(mPrompter->suggested, QStringList{"first.srt"});
-        QCOMPARE(readFile(path("first.srt")), kSrt);
+        QCOMPARE(readBytes(path("first.srt")), kSrt);
         QVERIFY(!QFileInfo::exists(path("last.srt")));
         QCOMPARE(mReports->messages.size(), 1);
         QVERIFY2(mReports->messages.first().startsWith("Could not read ") &&
@@ -374,7 +362,7 @@ private slots:
         runDrop(w, {script("episode.ass")});
         QVERIFY(sawDialog);
         QCOMPARE(suggested, QStringLiteral("episode.srt"));
-        QCOMPARE(readFile(out), kSrt);
+        QCOMPARE(readBytes(out), kSrt);
     }
 
     void fileCloseClosesTheWindow() {
@@ -397,7 +385,7 @@ private slots:
         mPrompter->answers = {out};
         winDropFiles w;
         runDrop(w, {source});
-        const QByteArray srt = readFile(out);
+        const QByteArray srt = readBytes(out);
         QVERIFY(srt.startsWith("1\n"));
         QVERIFY(!srt.contains('\r'));
         QVERIFY(srt.contains(" --> "));
