@@ -18,6 +18,9 @@
 #include <QMenuBar>
 #include <QTimer>
 
+// Visible text is English, written as plain literals (no tr()); only the update window's
+// localised texts go through a translation lookup.
+
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(ProductName());
     setApplicationVersion(Version());
@@ -49,8 +52,8 @@ QUrl App::donateUrl() {
 
 void App::launch() {
     QTimer::singleShot(0, this, [this] {
-        Guarded(tr("Starting Ombrel"), [this] { Event_Open(); });
-        Guarded(tr("Opening a new window"), [this] { Event_NewDocument(); });
+        Guarded(QStringLiteral("Starting Ombrel"), [this] { Event_Open(); });
+        Guarded(QStringLiteral("Opening a new window"), [this] { Event_NewDocument(); });
     });
 }
 
@@ -62,6 +65,7 @@ void App::ApplicationAddMenuHandlers() {
 
 void App::Event_NewDocument() {
     auto* window = new winDropFiles();
+    window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
 }
 
