@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+// Visible text is English, written as plain literals (no tr()); only the update window's
+// localised texts go through a translation lookup.
+
 namespace {
 
 bool displayAvailable() {

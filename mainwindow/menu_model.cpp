@@ -5,6 +5,9 @@
 
 #include <initializer_list>
 
+// Visible text is English, written as plain literals (no tr()); only the update window's
+// localised texts go through a translation lookup.
+
 namespace {
 
 struct Row {
