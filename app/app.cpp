@@ -19,12 +19,16 @@
 #include <QMenuBar>
 #include <QTimer>
 
+// Visible text is English, written as plain literals (no tr()); only the update window's
+// localised texts go through a translation lookup.
+
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(ProductName());
     setApplicationVersion(Version());
     setOrganizationDomain(QString::fromLatin1(kWebSiteHost));
-    // Ties the windows to app.ombrel.Ombrel.desktop, so docks show them under its launcher.
-    setDesktopFileName(QStringLiteral("app.ombrel.Ombrel"));
+    // Ties the windows to the desktop entry named after the identifier, so docks show them
+    // under its launcher.
+    setDesktopFileName(QString::fromLatin1(Globals::kApplicationIdentifier));
     setWindowIcon(QIcon(QPixmap::fromImage(imgIcon64())));
 
     // The menu bar is built here, before any window exists. On macOS it is
@@ -37,7 +41,7 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
 #else
     Q_UNUSED(bar);
 #endif
-    _ApplicationAddMenuHandlers();
+    ApplicationAddMenuHandlers();
 }
 
 App::~App() = default;
@@ -46,30 +50,27 @@ App* App::instance() {
     return qobject_cast<App*>(QCoreApplication::instance());
 }
 
-QString App::Copyright() const {
-    return QStringLiteral("\u00A9 2026 The Ombrel developers");
-}
-
 QUrl App::donateUrl() {
     return webSiteUrl(kDonatePath);
 }
 
 void App::launch() {
     QTimer::singleShot(0, this, [this] {
-        Guarded(tr("Starting Ombrel"), [this] { Event_Open(); });
-        Guarded(tr("Opening a new window"), [this] { Event_NewDocument(); });
+        Guarded(QStringLiteral("Starting Ombrel"), [this] { Event_Open(); });
+        Guarded(QStringLiteral("Opening a new window"), [this] { Event_NewDocument(); });
     });
 }
 
-void App::_ApplicationAddMenuHandlers() {
+void App::ApplicationAddMenuHandlers() {
     MenuHandlers& table = MenuHandlers::application();
-    table.add(QStringLiteral("FileOpen"), [] { return App::instance()->_FileOpen_Action(); });
+    table.add(MenuNames::FileOpen, [] { return App::instance()->FileOpen_Action(); });
     table.add(MenuNames::HelpAbout, [] { return App::instance()->HelpAbout_Action(); });
-    table.add(QStringLiteral("HelpDonate"), [] { return App::instance()->_HelpDonate_Action(); });
+    table.add(MenuNames::HelpDonate, [] { return App::instance()->HelpDonate_Action(); });
 }
 
 void App::Event_NewDocument() {
     auto* window = new winDropFiles();
+    window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
 }
 
@@ -81,7 +82,7 @@ void App::Event_Open() {
     QVSettings::Load();
 }
 
-bool App::_FileOpen_Action() {
+bool App::FileOpen_Action() {
     Event_NewDocument();
     return true;
 }
@@ -94,7 +95,7 @@ bool App::HelpAbout_Action() {
     return true;
 }
 
-bool App::_HelpDonate_Action() {
+bool App::HelpDonate_Action() {
     GotoURL(donateUrl());
     return true;
 }

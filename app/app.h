@@ -2,6 +2,8 @@
 // The application object: version data, the menu items it answers, and the
 // launch sequence (Open, then NewDocument).
 
+#include "ombrel_identity.h"
+
 #include <QApplication>
 #include <QString>
 #include <QUrl>
@@ -12,25 +14,25 @@ public:
     App(int& argc, char** argv);
     ~App() override;
 
-    // Version data, given once at start-up.
-    int MajorVersion() const { return 1; }
-    int MinorVersion() const { return 0; }
-    int BugVersion() const { return 0; }
-    int NonReleaseVersion() const { return 1; }
-    int StageCode() const { return 0; }
-    QString Version() const { return QStringLiteral("1.0"); }
-    QString Copyright() const;
-    QString ProductName() const { return QStringLiteral("Ombrel"); }
+    // Version data, from the build's one definition (ombrel_identity.h).
+    int MajorVersion() const { return Identity::kMajorVersion; }
+    int MinorVersion() const { return Identity::kMinorVersion; }
+    int BugVersion() const { return Identity::kBugVersion; }
+    int NonReleaseVersion() const { return Identity::kNonReleaseVersion; }
+    int StageCode() const { return Identity::kStageCode; }
+    QString Version() const { return QString::fromUtf8(Identity::kVersion); }
+    QString Copyright() const { return QString::fromUtf8(Identity::kCopyright); }
+    QString ProductName() const { return QString::fromUtf8(Identity::kProductName); }
 
     // Schedules Open and then NewDocument once the event loop runs.
     void launch();
 
     virtual void Event_NewDocument();
     virtual void Event_Open();
-    virtual bool _FileOpen_Action();
+    virtual bool FileOpen_Action();
     // Shows the About window, the open one or a new one.
     virtual bool HelpAbout_Action();
-    virtual bool _HelpDonate_Action();
+    virtual bool HelpDonate_Action();
 
     static QUrl donateUrl();
 
@@ -38,5 +40,5 @@ public:
     static App* instance();
 
 private:
-    void _ApplicationAddMenuHandlers();
+    void ApplicationAddMenuHandlers();
 };

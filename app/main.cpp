@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 
+// Visible text is English, written as plain literals (no tr()); only the update window's
+// localised texts go through a translation lookup.
+
 namespace {
 
 bool displayAvailable() {
@@ -22,13 +25,14 @@ bool displayAvailable() {
 // Before the event loop nothing else can tell the user: stderr, and a
 // message box when there is a display to show it on.
 int reportStartupFailure(int& argc, char** argv, const std::string& reason) {
-    std::fprintf(stderr, "Ombrel could not start: %s\n", reason.c_str());
+    std::fprintf(stderr, "%s could not start: %s\n", Identity::kProductName, reason.c_str());
     if (displayAvailable()) {
         std::unique_ptr<QApplication> fallback;
         if (!QCoreApplication::instance())
             fallback = std::make_unique<QApplication>(argc, argv);
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Ombrel"),
-                        QStringLiteral("Ombrel could not start."), QMessageBox::Ok);
+        const QString product = QString::fromUtf8(Identity::kProductName);
+        QMessageBox box(QMessageBox::Critical, product,
+                        product + QStringLiteral(" could not start."), QMessageBox::Ok);
         box.setInformativeText(QString::fromStdString(reason));
         box.exec();
     }

@@ -23,6 +23,9 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+// Visible text is English, written as plain literals (no tr()); only the update window's
+// localised texts go through a translation lookup.
+
 namespace {
 
 QPointer<winAbout>& openWindow() {
@@ -76,7 +79,8 @@ void IconCanvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (!Backdrop.isNull())
         painter.drawImage(QPointF(0, 0), Backdrop);
-    Guarded(tr("Drawing the About window"), [&] { emit Paint(this, &painter, event->region()); });
+    Guarded(QStringLiteral("Drawing the About window"),
+            [&] { emit Paint(this, &painter, event->region()); });
 }
 
 winAbout* winAbout::instance() {

@@ -16,6 +16,9 @@
 #include <cmath>
 #include <optional>
 
+// Visible text is English, written as plain literals (no tr()); only the update window's
+// localised texts go through a translation lookup.
+
 namespace {
 
 constexpr int kMarchPeriodMs = 30;

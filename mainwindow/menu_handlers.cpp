@@ -1,5 +1,7 @@
 #include "mainwindow/menu_handlers.h"
 
+#include "mainwindow/menu_names.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -51,8 +53,7 @@ EditTarget editTarget(QLineEdit* edit) {
     return t;
 }
 
-template <typename TextWidget>
-EditTarget editTarget(TextWidget* edit) {
+template <typename TextWidget> EditTarget editTarget(TextWidget* edit) {
     EditTarget t;
     t.writable = !edit->isReadOnly();
     t.canUndo = edit->document()->isUndoAvailable();
@@ -77,20 +78,20 @@ EditTarget editTarget(TextWidget* edit) {
 // now; runs it as well when run is true.
 bool editAction(const EditTarget& t, const QString& name, bool run) {
     struct Item {
-        const char* name;
+        QLatin1StringView name;
         bool possible;
         const std::function<void()>& action;
     };
     const Item items[] = {
-        {"EditUndo", t.writable && t.canUndo, t.undo},
-        {"EditCut", t.writable && t.canCopy, t.cut},
-        {"EditCopy", t.canCopy, t.copy},
-        {"EditPaste", t.writable && t.canPaste, t.paste},
-        {"EditClear", t.writable && t.selection, t.del},
-        {"EditSelectAll", !t.empty, t.selectAll},
+        {MenuNames::EditUndo, t.writable && t.canUndo, t.undo},
+        {MenuNames::EditCut, t.writable && t.canCopy, t.cut},
+        {MenuNames::EditCopy, t.canCopy, t.copy},
+        {MenuNames::EditPaste, t.writable && t.canPaste, t.paste},
+        {MenuNames::EditClear, t.writable && t.selection, t.del},
+        {MenuNames::EditSelectAll, !t.empty, t.selectAll},
     };
     for (const Item& item : items) {
-        if (name != QLatin1String(item.name))
+        if (name != item.name)
             continue;
         if (item.possible && run)
             item.action();
@@ -137,8 +138,6 @@ void quitApplication() {
     }
     QCoreApplication::quit();
 }
-
-const QString kFileQuit = QStringLiteral("FileQuit");
 
 std::vector<QPointer<QAction>>& trackedActions() {
     static std::vector<QPointer<QAction>> actions;
@@ -235,7 +234,7 @@ bool dispatchMenuItem(const QString& name) {
     }
     if (editFallback(name, true))
         return true;
-    if (name == kFileQuit) {
+    if (name == MenuNames::FileQuit) {
         quitApplication();
         return true;
     }
@@ -247,7 +246,7 @@ bool wouldHandleMenuItem(const QString& name) {
         if (table->has(name))
             return true;
     }
-    return editFallback(name, false) || name == kFileQuit;
+    return editFallback(name, false) || name == MenuNames::FileQuit;
 }
 
 void trackMenuAction(QAction* action) {

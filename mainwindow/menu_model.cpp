@@ -1,14 +1,18 @@
 #include "mainwindow/menu_model.h"
 
+#include "mainwindow/menu_names.h"
 #include "platform/errors.h"
 
 #include <initializer_list>
+
+// Visible text is English, written as plain literals (no tr()); only the update window's
+// localised texts go through a translation lookup.
 
 namespace {
 
 struct Row {
     MenuItem::Kind kind;
-    const char* name;
+    QLatin1StringView name;
     const char* text;
     const char* shortcut; // nullptr: never assigned (separators)
 };
@@ -27,7 +31,7 @@ std::unique_ptr<MenuItem> makeItem(MenuItem::Kind kind) {
 
 std::unique_ptr<MenuItem> makeItem(const Row& row) {
     auto item = makeItem(row.kind);
-    item->Name = QString::fromUtf8(row.name);
+    item->Name = row.name;
     item->AutoEnabled = true;
     item->Text = QString::fromUtf8(row.text);
     item->Visible = true;
@@ -39,7 +43,7 @@ std::unique_ptr<MenuItem> makeItem(const Row& row) {
 // The menu's own row goes onto the bar; every other row into the menu, looked up afresh.
 void build(MenuItem& bar, const Row& menu, std::initializer_list<Row> items) {
     bar.AddMenu(makeItem(menu));
-    const QString menuName = QString::fromUtf8(menu.name);
+    const QString menuName = menu.name;
     for (const Row& row : items) {
         MenuItem* parent = bar.Child(menuName);
         if (parent == nullptr)
@@ -77,36 +81,36 @@ mbMain::mbMain() {
 }
 
 void mbMain::FileMenu() {
-    build(*this, {Plain, "FileMenu", "&File", ""},
+    build(*this, {Plain, MenuNames::FileMenu, "&File", ""},
           {
-              {Plain, "FileOpen", "Open...", "Cmd+O"},
-              {Plain, "UntitledSeparator1", "-", nullptr},
-              {Plain, "FileClose", "Close", "Cmd+W"},
-              {Quit, "FileQuit", "&Quit", "Cmd+Cmd+Q"},
+              {Plain, MenuNames::FileOpen, "Open...", "Cmd+O"},
+              {Plain, MenuNames::UntitledSeparator1, "-", nullptr},
+              {Plain, MenuNames::FileClose, "Close", "Cmd+W"},
+              {Quit, MenuNames::FileQuit, "&Quit", "Cmd+Cmd+Q"},
           });
 }
 
 void mbMain::EditMenu() {
-    build(*this, {Plain, "EditMenu", "&Edit", ""},
+    build(*this, {Plain, MenuNames::EditMenu, "&Edit", ""},
           {
-              {Plain, "EditUndo", "&Undo", "Cmd+Z"},
-              {Plain, "EditSeparator1", "-", nullptr},
-              {Plain, "EditCut", "Cu&t", "Cmd+X"},
-              {Plain, "EditCopy", "&Copy", "Cmd+C"},
-              {Plain, "EditPaste", "&Paste", "Cmd+V"},
-              {Plain, "EditClear", "&Delete", ""},
-              {Plain, "EditSeparator2", "-", nullptr},
-              {Plain, "EditSelectAll", "Select &All", "Cmd+A"},
+              {Plain, MenuNames::EditUndo, "&Undo", "Cmd+Z"},
+              {Plain, MenuNames::EditSeparator1, "-", nullptr},
+              {Plain, MenuNames::EditCut, "Cu&t", "Cmd+X"},
+              {Plain, MenuNames::EditCopy, "&Copy", "Cmd+C"},
+              {Plain, MenuNames::EditPaste, "&Paste", "Cmd+V"},
+              {Plain, MenuNames::EditClear, "&Delete", ""},
+              {Plain, MenuNames::EditSeparator2, "-", nullptr},
+              {Plain, MenuNames::EditSelectAll, "Select &All", "Cmd+A"},
           });
 }
 
 void mbMain::HelpMenu() {
-    build(*this, {Plain, "HelpMenu", "Help", ""},
+    build(*this, {Plain, MenuNames::HelpMenu, "Help", ""},
           {
-              {App, "HelpAbout", "About Ombrel", ""},
-              {App, "HelpDonate", "Donate a Coffee...", ""},
-              {App, "UntitledSeparator0", "-", nullptr},
-              {App, "HelpCheckforUpdates", "Check for Updates", ""},
+              {App, MenuNames::HelpAbout, "About Ombrel", ""},
+              {App, MenuNames::HelpDonate, "Donate a Coffee...", ""},
+              {App, MenuNames::UntitledSeparator0, "-", nullptr},
+              {App, MenuNames::HelpCheckforUpdates, "Check for Updates", ""},
           });
 }
 

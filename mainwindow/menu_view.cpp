@@ -10,6 +10,9 @@
 #include <QStringList>
 #include <QWidget>
 
+// Visible text is English, written as plain literals (no tr()); only the update window's
+// localised texts go through a translation lookup.
+
 namespace {
 
 QAction* makeAction(const MenuItem& item, QObject* parent) {

@@ -1,32 +1,24 @@
 #pragma once
-// The main document window: one drop area; dropped scripts are converted and
-// each result is saved where the user picks.
+// The main document window: one drop area; dropped scripts are converted and each result is
+// saved where the user picks (the run itself is conversion_run.h's).
+//
+// The window never deletes itself: whoever creates one with new sets Qt::WA_DeleteOnClose.
+// Closed while its run waits in a Save dialog, it hides at once and is deleted only when the
+// run has ended.
 
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 
 #include <deque>
-#include <functional>
-#include <optional>
 
 class FileDropControl;
 
 class winDropFiles : public QMainWindow {
     Q_OBJECT
 public:
-    // Asks where to save one result; answers the chosen path, or nothing when
-    // the user cancels. Replaceable so that tests can answer without a dialog.
-    using SavePrompt =
-        std::function<std::optional<QString>(const QString& suggestedName, const QString& filter)>;
-
     explicit winDropFiles(QWidget* parent = nullptr);
     ~winDropFiles() override;
-
-    static void setSavePrompt(SavePrompt prompt);
-    static std::optional<QString> defaultSavePrompt(const QString& suggestedName,
-                                                    const QString& filter);
-    static const QString kSubRipFilter;
 
     // Entries of the run being walked or scheduled; empty between runs.
     qsizetype queuedCount() const { return marfDrop.size(); }
@@ -34,12 +26,12 @@ public:
 
     virtual void Layout();
     virtual void CreateControls();
-    virtual void _CreateControls0();
+    virtual void CreateControls0();
     virtual void ctlDrop_DropObject(FileDropControl* sender, const QStringList& files,
                                     qint64 action);
     virtual void ctlDrop_Open(FileDropControl* sender);
     virtual void AddMenuHandlers(QObject* target);
-    virtual bool _FileClose_Action();
+    virtual bool FileClose_Action();
 
     FileDropControl* ctlDrop() const;
 
@@ -58,4 +50,6 @@ private:
     bool mbRunScheduled = false;
     bool mbRunning = false;
     bool mbClosed = false;
+    // Closed during a run with WA_DeleteOnClose: the deletion waits for the run's end.
+    bool mbDeleteAfterRun = false;
 };

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <exception>
 
+// Visible text is English, written as plain literals (no tr()); only the update window's
+// localised texts go through a translation lookup.
+
 namespace {
 
 bool hasRealDisplay() {

@@ -93,7 +93,6 @@ bool AccessibilityDisplayShouldIncreaseContrast() {
             if (usable)
                 settings = settingsNew(kSchema);
         }
-
     };
     static const Gio gio;
     return gio.settings != nullptr && gio.getBoolean(gio.settings, kKey) != 0;

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "mainwindow/menu_handlers.h"
+#include "mainwindow/menu_names.h"
 #include "mainwindow/win_drop_files.h"
 #include "platform/guard.h"
 #include "settings/data_folder.h"
@@ -66,7 +67,9 @@ private slots:
         QCOMPARE(app->MinorVersion(), 0);
         QCOMPARE(app->BugVersion(), 0);
         QCOMPARE(QApplication::applicationVersion(), QStringLiteral("1.0"));
-        QVERIFY(app->Copyright().contains(QChar(0x00A9)));
+        QCOMPARE(app->Copyright(), QStringLiteral("\u00A9 2026 The Ombrel developers"));
+        QCOMPARE(app->ProductName(), QStringLiteral("Ombrel"));
+        QCOMPARE(QApplication::applicationName(), QStringLiteral("Ombrel"));
     }
 
     void bindings() {
@@ -74,8 +77,8 @@ private slots:
         QCOMPARE(MenuHandlers::application().names(),
                  (QStringList{"FileOpen", "HelpAbout", "HelpDonate"}));
         // With no window in front nothing handles Close.
-        QVERIFY(!wouldHandleMenuItem("FileClose"));
-        QVERIFY(wouldHandleMenuItem("FileOpen"));
+        QVERIFY(!wouldHandleMenuItem(MenuNames::FileClose));
+        QVERIFY(wouldHandleMenuItem(MenuNames::FileOpen));
     }
 
     void launchOpensOneWindowAndLoadsSettings() {
@@ -113,7 +116,7 @@ private slots:
         QTRY_COMPARE(mainWindows().size(), 1);
         winDropFiles* first = mainWindows().first();
         QVERIFY(QTest::qWaitForWindowActive(first));
-        auto* open = first->findChild<QAction*>(QStringLiteral("FileOpen"));
+        auto* open = first->findChild<QAction*>(MenuNames::FileOpen);
         QVERIFY(open);
         QVERIFY(open->isEnabled());
         open->trigger();
@@ -126,7 +129,7 @@ private slots:
         QDesktopServices::setUrlHandler("https", &catcher, "open");
         App::instance()->Event_NewDocument();
         QTRY_COMPARE(mainWindows().size(), 1);
-        QVERIFY(dispatchMenuItem("HelpDonate"));
+        QVERIFY(dispatchMenuItem(MenuNames::HelpDonate));
         QDesktopServices::unsetUrlHandler("https");
         QCOMPARE(catcher.urls.size(), 1);
         QCOMPARE(catcher.urls.first().scheme(), QStringLiteral("https"));

@@ -1,5 +1,6 @@
 #include "mainwindow/menu_handlers.h"
 #include "mainwindow/menu_model.h"
+#include "mainwindow/menu_names.h"
 #include "mainwindow/menu_view.h"
 #include "platform/guard.h"
 
@@ -171,14 +172,14 @@ private slots:
             }
             QCOMPARE(seen, names[m]);
         }
-        QCOMPARE(action(bar, "FileOpen")->text(), QString("Open..."));
-        QCOMPARE(action(bar, "FileOpen")->shortcut(), QKeySequence("Ctrl+O"));
-        QCOMPARE(action(bar, "FileQuit")->shortcut(), QKeySequence("Ctrl+Q"));
-        QCOMPARE(action(bar, "EditSelectAll")->shortcut(), QKeySequence("Ctrl+A"));
-        QVERIFY(action(bar, "EditClear")->shortcut().isEmpty());
-        QCOMPARE(action(bar, "FileQuit")->menuRole(), QAction::QuitRole);
-        QCOMPARE(action(bar, "HelpAbout")->menuRole(), QAction::ApplicationSpecificRole);
-        QCOMPARE(action(bar, "FileOpen")->menuRole(), QAction::NoRole);
+        QCOMPARE(action(bar, MenuNames::FileOpen)->text(), QString("Open..."));
+        QCOMPARE(action(bar, MenuNames::FileOpen)->shortcut(), QKeySequence("Ctrl+O"));
+        QCOMPARE(action(bar, MenuNames::FileQuit)->shortcut(), QKeySequence("Ctrl+Q"));
+        QCOMPARE(action(bar, MenuNames::EditSelectAll)->shortcut(), QKeySequence("Ctrl+A"));
+        QVERIFY(action(bar, MenuNames::EditClear)->shortcut().isEmpty());
+        QCOMPARE(action(bar, MenuNames::FileQuit)->menuRole(), QAction::QuitRole);
+        QCOMPARE(action(bar, MenuNames::HelpAbout)->menuRole(), QAction::ApplicationSpecificRole);
+        QCOMPARE(action(bar, MenuNames::FileOpen)->menuRole(), QAction::NoRole);
 
         std::unique_ptr<QMenuBar> applicationBar(buildMenuBar(mbMain::instance(), nullptr));
         QCOMPARE(applicationBar->parent(), nullptr);
@@ -240,11 +241,11 @@ private slots:
         inner->setFocus();
         QVERIFY(QTest::qWaitForWindowActive(chain.window.get()));
         QTRY_COMPARE(QApplication::focusWidget(), inner);
-        chain.bind(MenuHandlers::of(chain.control), "EditCopy", "control", true);
+        chain.bind(MenuHandlers::of(chain.control), MenuNames::EditCopy, "control", true);
         inner->setText("abc");
         inner->selectAll();
         QGuiApplication::clipboard()->setText("before");
-        QVERIFY(dispatchMenuItem("EditCopy"));
+        QVERIFY(dispatchMenuItem(MenuNames::EditCopy));
         QCOMPARE(chain.calls, QStringList{"control"});
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("before")); // bound beats fallback
     }
@@ -256,22 +257,22 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("clipboard");
-        QTest::newRow("select all") << "EditSelectAll" << 0 << 0 << "hello world"
+        QTest::newRow("select all") << QString(MenuNames::EditSelectAll) << 0 << 0 << "hello world"
                                     << "hello world"
                                     << "clip";
-        QTest::newRow("copy") << "EditCopy" << 0 << 5 << "hello world"
+        QTest::newRow("copy") << QString(MenuNames::EditCopy) << 0 << 5 << "hello world"
                               << "hello"
                               << "hello";
-        QTest::newRow("cut") << "EditCut" << 0 << 6 << "world"
+        QTest::newRow("cut") << QString(MenuNames::EditCut) << 0 << 6 << "world"
                              << ""
                              << "hello ";
-        QTest::newRow("paste") << "EditPaste" << 11 << 0 << "hello worldclip"
+        QTest::newRow("paste") << QString(MenuNames::EditPaste) << 11 << 0 << "hello worldclip"
                                << ""
                                << "clip";
-        QTest::newRow("delete") << "EditClear" << 5 << 6 << "hello"
+        QTest::newRow("delete") << QString(MenuNames::EditClear) << 5 << 6 << "hello"
                                 << ""
                                 << "clip";
-        QTest::newRow("undo") << "EditUndo" << 0 << 0 << "hello"
+        QTest::newRow("undo") << QString(MenuNames::EditUndo) << 0 << 0 << "hello"
                               << ""
                               << "clip";
     }
@@ -310,23 +311,23 @@ private slots:
         edit->setFocus();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QTRY_COMPARE(QApplication::focusWidget(), edit);
-        QVERIFY(!wouldHandleMenuItem("EditSelectAll")); // empty
-        QVERIFY(!wouldHandleMenuItem("EditUndo"));
+        QVERIFY(!wouldHandleMenuItem(MenuNames::EditSelectAll)); // empty
+        QVERIFY(!wouldHandleMenuItem(MenuNames::EditUndo));
         edit->insertPlainText("line");
-        QVERIFY(wouldHandleMenuItem("EditSelectAll"));
-        QVERIFY(wouldHandleMenuItem("EditUndo"));
-        QVERIFY(!wouldHandleMenuItem("EditCopy")); // nothing selected
-        QVERIFY(dispatchMenuItem("EditSelectAll"));
-        QVERIFY(wouldHandleMenuItem("EditCopy"));
-        QVERIFY(wouldHandleMenuItem("EditCut"));
+        QVERIFY(wouldHandleMenuItem(MenuNames::EditSelectAll));
+        QVERIFY(wouldHandleMenuItem(MenuNames::EditUndo));
+        QVERIFY(!wouldHandleMenuItem(MenuNames::EditCopy)); // nothing selected
+        QVERIFY(dispatchMenuItem(MenuNames::EditSelectAll));
+        QVERIFY(wouldHandleMenuItem(MenuNames::EditCopy));
+        QVERIFY(wouldHandleMenuItem(MenuNames::EditCut));
         edit->setReadOnly(true);
-        QVERIFY(wouldHandleMenuItem("EditCopy"));
-        QVERIFY(!wouldHandleMenuItem("EditCut"));
-        QVERIFY(!wouldHandleMenuItem("EditClear"));
+        QVERIFY(wouldHandleMenuItem(MenuNames::EditCopy));
+        QVERIFY(!wouldHandleMenuItem(MenuNames::EditCut));
+        QVERIFY(!wouldHandleMenuItem(MenuNames::EditClear));
         edit->clearFocus();
         QTRY_VERIFY(QApplication::focusWidget() == nullptr);
-        QVERIFY(!wouldHandleMenuItem("EditCopy"));
-        QVERIFY(wouldHandleMenuItem("FileQuit")); // the framework's, always
+        QVERIFY(!wouldHandleMenuItem(MenuNames::EditCopy));
+        QVERIFY(wouldHandleMenuItem(MenuNames::FileQuit)); // the framework's, always
     }
 
     // File > Close is enabled only while a window that binds it is in front, and its
@@ -336,38 +337,38 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(closing.get()));
         installMenuActions(closing.get());
         int closes = 0;
-        MenuHandlers::of(closing.get()).add("FileClose", [&] {
+        MenuHandlers::of(closing.get()).add(MenuNames::FileClose, [&] {
             ++closes;
             return true;
         });
         auto plain = activeWindow("binds nothing");
         installMenuActions(plain.get());
         QVERIFY(QTest::qWaitForWindowActive(plain.get()));
-        QTRY_VERIFY(!action(plain.get(), "FileClose")->isEnabled());
-        QTRY_VERIFY(!action(closing.get(), "FileClose")->isEnabled());
-        QVERIFY(action(plain.get(), "FileQuit")->isEnabled());
-        QVERIFY(!action(plain.get(), "EditCopy")->isEnabled());
+        QTRY_VERIFY(!action(plain.get(), MenuNames::FileClose)->isEnabled());
+        QTRY_VERIFY(!action(closing.get(), MenuNames::FileClose)->isEnabled());
+        QVERIFY(action(plain.get(), MenuNames::FileQuit)->isEnabled());
+        QVERIFY(!action(plain.get(), MenuNames::EditCopy)->isEnabled());
 
         closing->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(closing.get()));
-        QTRY_VERIFY(action(closing.get(), "FileClose")->isEnabled());
+        QTRY_VERIFY(action(closing.get(), MenuNames::FileClose)->isEnabled());
         QTest::keySequence(closing.get(), QKeySequence("Ctrl+W"));
         QCOMPARE(closes, 1);
 
         closing->close();
         plain->close();
         QTRY_VERIFY(QApplication::activeWindow() == nullptr);
-        QVERIFY(!wouldHandleMenuItem("FileClose"));
-        QTRY_VERIFY(!action(closing.get(), "FileClose")->isEnabled());
+        QVERIFY(!wouldHandleMenuItem(MenuNames::FileClose));
+        QTRY_VERIFY(!action(closing.get(), MenuNames::FileClose)->isEnabled());
     }
 
     void bindingEnablesAtOnce() {
         auto window = activeWindow("late binding");
         QMenuBar* bar = buildMenuBar(mbMain::instance(), window.get());
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        QTRY_VERIFY(!action(bar, "FileClose")->isEnabled());
-        MenuHandlers::of(window.get()).add("FileClose", [] { return true; });
-        QVERIFY(action(bar, "FileClose")->isEnabled());
+        QTRY_VERIFY(!action(bar, MenuNames::FileClose)->isEnabled());
+        MenuHandlers::of(window.get()).add(MenuNames::FileClose, [] { return true; });
+        QVERIFY(action(bar, MenuNames::FileClose)->isEnabled());
     }
 
     void handlerErrorFromAMenuReachesTheReportOnce() {
@@ -377,12 +378,12 @@ private slots:
         });
         auto window = activeWindow("throws");
         QMenuBar* bar = buildMenuBar(mbMain::instance(), window.get());
-        MenuHandlers::of(window.get()).add("FileClose", []() -> bool {
+        MenuHandlers::of(window.get()).add(MenuNames::FileClose, []() -> bool {
             throw std::runtime_error("cannot close");
         });
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        QTRY_VERIFY(action(bar, "FileClose")->isEnabled());
-        action(bar, "FileClose")->trigger();
+        QTRY_VERIFY(action(bar, MenuNames::FileClose)->isEnabled());
+        action(bar, MenuNames::FileClose)->trigger();
         QCOMPARE(reports, QStringList{"The menu item FileClose: cannot close"});
     }
 };

@@ -1,45 +1,30 @@
-// The main window's workflow, driven through real drop events on its drop area.
+// The main window: its layout, its queue of drops and its lifetime, driven through real drop
+// events on its drop area. The run itself is tested in test_conversion_run.cpp.
 
 #include "mainwindow/file_drop_control.h"
+#include "mainwindow/menu_names.h"
 #include "mainwindow/win_drop_files.h"
 #include "platform/guard.h"
+#include "run_fixtures.h"
+#include "tests/support/test_files.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 #include <QtTest>
 
-#include <sys/resource.h>
-#include <csignal>
 #include <optional>
 
+using namespace RunFixtures;
+using namespace TestSupport;
+
 namespace {
-
-const QByteArray kScript = "[Events]\r\n"
-                           "Dialogue: 0,0:00:01.50,0:00:04.00,Default,,0,0,0,,Hello\\Nworld\r\n";
-const QByteArray kSrt = "1\n00:00:01,500 --> 00:00:04,000\nHello\nworld\n";
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll();
-}
 
 void drop(winDropFiles& w, const QStringList& paths) {
     // The drop area takes drops once it is open, as it is for a user.
@@ -60,24 +45,6 @@ void drop(winDropFiles& w, const QStringList& paths) {
     QDropEvent dropEvent(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(control, &dropEvent);
 }
-
-// Answers Save prompts from a script of answers and records what was asked.
-struct Prompter {
-    QStringList suggested;
-    QStringList filters;
-    QList<std::optional<QString>> answers;
-    std::function<void()> onFirstPrompt;
-
-    void install() {
-        winDropFiles::setSavePrompt([this](const QString& name, const QString& filter) {
-            suggested << name;
-            filters << filter;
-            if (suggested.size() == 1 && onFirstPrompt)
-                onFirstPrompt();
-            return answers.isEmpty() ? std::optional<QString>() : answers.takeFirst();
-        });
-    }
-};
 
 struct Reports {
     QStringList messages;
@@ -100,7 +67,7 @@ private:
     QString script(const QString& name, const QByteArray& bytes = kScript) {
         const QString p = path(name);
         QDir().mkpath(QFileInfo(p).absolutePath());
-        writeFile(p, bytes);
+        writeBytes(p, bytes);
         return p;
     }
     void runDrop(winDropFiles& w, const QStringList& paths) {
@@ -117,7 +84,6 @@ private slots:
         mReports->install();
     }
     void cleanup() {
-        winDropFiles::setSavePrompt(nullptr);
         setUnhandledErrorReport(nullptr);
         delete mPrompter;
         delete mReports;
@@ -183,92 +149,16 @@ private slots:
         QCOMPARE(mPrompter->suggested, (QStringList{"one.srt", "two.srt", "three.srt"}));
         QCOMPARE(mPrompter->filters.value(0), QStringLiteral("SubRip/SRT Subtitles (*.srt)"));
         for (const char* out : {"out/1.srt", "out/2.srt", "out/3.srt"})
-            QCOMPARE(readFile(path(out)), kSrt);
+            QCOMPARE(readBytes(path(out)), kSrt);
         QCOMPARE(w.queuedCount(), 0);
         QVERIFY(mReports->messages.isEmpty());
-    }
-
-    void whichEntriesAreAsked_data() {
-        QTest::addColumn<QStringList>("files");   // created before the drop
-        QTest::addColumn<QStringList>("folders"); // created before the drop
-        QTest::addColumn<QStringList>("dropped");
-        QTest::addColumn<QStringList>("suggested");
-
-        QTest::newRow("one folder is expanded one level")
-            << QStringList{"f/a.ass", "f/b.ssa", "f/c.txt", "f/sub/d.ass"} << QStringList{}
-            << QStringList{"f"} << QStringList{"a.srt", "b.srt"};
-        QTest::newRow("a folder beside a script is not expanded")
-            << QStringList{"f/a.ass", "s.ass"} << QStringList{} << QStringList{"f", "s.ass"}
-            << QStringList{"s.srt"};
-        QTest::newRow("two folders are neither expanded nor converted")
-            << QStringList{"f/a.ass", "g/b.ass"} << QStringList{} << QStringList{"f", "g"}
-            << QStringList{};
-        QTest::newRow("empty folder") << QStringList{} << QStringList{"e"} << QStringList{"e"}
-                                      << QStringList{};
-        QTest::newRow("name test on the last four characters")
-            << QStringList{"movie.ass.txt", "a.b.ssa", ".ass", "EPISODE.ASS", "x.Ssa"}
-            << QStringList{} << QStringList{"movie.ass.txt", "a.b.ssa", ".ass", "EPISODE.ASS", "x.Ssa"}
-            << QStringList{"a.b.srt", ".srt", "EPISODE.srt", "x.srt"};
-        QTest::newRow("drag order is kept")
-            << QStringList{"z.ass", "a.ass", "m.ssa"} << QStringList{}
-            << QStringList{"z.ass", "a.ass", "m.ssa"} << QStringList{"z.srt", "a.srt", "m.srt"};
-    }
-    void whichEntriesAreAsked() {
-        QFETCH(QStringList, files);
-        QFETCH(QStringList, folders);
-        QFETCH(QStringList, dropped);
-        QFETCH(QStringList, suggested);
-        for (const QString& f : files)
-            script(f);
-        for (const QString& f : folders)
-            QVERIFY(QDir().mkpath(path(f)));
-        QStringList paths;
-        for (const QString& d : dropped)
-            paths << path(d);
-        winDropFiles w;
-        runDrop(w, paths);
-        QCOMPARE(mPrompter->suggested, suggested);
-        QVERIFY(mReports->messages.isEmpty());
-        QCOMPARE(w.queuedCount(), 0);
-    }
-
-    void scriptWithoutDialogueIsWrittenEmpty() {
-        const QString in = script("empty.ass", "[Script Info]\nTitle: none\n");
-        const QString out = path("empty.srt");
-        writeFile(out, "old contents");
-        mPrompter->answers = {out};
-        winDropFiles w;
-        runDrop(w, {in});
-        QCOMPARE(mPrompter->suggested.size(), 1);
-        QVERIFY(QFileInfo::exists(out));
-        QCOMPARE(readFile(out), QByteArray());
-    }
-
-    void cancelSkipsOnlyThatScript() {
-        const QStringList in = {script("1.ass"), script("2.ass"), script("3.ass")};
-        mPrompter->answers = {path("1.srt"), std::nullopt, path("3.srt")};
-        winDropFiles w;
-        runDrop(w, in);
-        QCOMPARE(mPrompter->suggested.size(), 3);
-        QCOMPARE(readFile(path("1.srt")), kSrt);
-        QVERIFY(!QFileInfo::exists(path("2.srt")));
-        QCOMPARE(readFile(path("3.srt")), kSrt);
-    }
-
-    void existingTargetIsReplaced() {
-        const QString out = path("target.srt");
-        writeFile(out, QByteArray(5000, 'x'));
-        mPrompter->answers = {out};
-        winDropFiles w;
-        runDrop(w, {script("a.ass")});
-        QCOMPARE(readFile(out), kSrt);
     }
 
     void failedWriteKeepsOldFileAndReports() {
         // A parent that is a file makes the write fail even for root.
-        writeFile(path("plainfile"), "x");
+        writeBytes(path("plainfile"), "x");
         const QString good = path("kept.srt");
-        writeFile(good, "precious");
+        writeBytes(good, "precious");
         mPrompter->answers = {path("plainfile/out.srt"), path("never.srt")};
         winDropFiles w;
         runDrop(w, {script("a.ass"), script("b.ass")});
@@ -278,7 +168,7 @@ private slots:
         QVERIFY(mReports->messages.first().contains("plainfile"));
         // The run stopped at the failure: the second script was never asked.
         QCOMPARE(mPrompter->suggested.size(), 1);
-        QCOMPARE(readFile(good), QByteArray("precious"));
+        QCOMPARE(readBytes(good), QByteArray("precious"));
         QCOMPARE(w.queuedCount(), 0);
 
         // The window still works afterwards, from an empty queue.
@@ -286,41 +176,7 @@ private slots:
         mPrompter->answers = {path("after.srt")};
         runDrop(w, {script("c.ass")});
         QCOMPARE(mPrompter->suggested, QStringList{"c.srt"});
-        QCOMPARE(readFile(path("after.srt")), kSrt);
-    }
-
-    void writeFailingMidwayLeavesOldFileIntact() {
-        // A file-size limit makes the write itself fail after the file was
-        // created, as a full disk would; the old file must survive whole.
-        const QString out = path("big.srt");
-        const QByteArray old(100, 'o');
-        writeFile(out, old);
-        QByteArray bigScript = "[Events]\n";
-        for (int i = 0; i < 4000; ++i)
-            bigScript += "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,some text here\n";
-        const QString in = script("big.ass", bigScript);
-        mPrompter->answers = {out};
-
-        struct rlimit saved {};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = saved;
-        small.rlim_cur = 64 * 1024;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        winDropFiles w;
-        drop(w, {in});
-        const bool finished = QTest::qWaitFor([&] { return !w.isBusy(); });
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-        QVERIFY(finished);
-
-        QCOMPARE(mReports->messages.size(), 1);
-        QVERIFY2(mReports->messages.first().startsWith("Could not write "),
-                 qPrintable(mReports->messages.first()));
-        QCOMPARE(readFile(out), old);
-        const QStringList leftovers =
-            QDir(mDir.path()).entryList({"big.srt*", ".big.srt*"}, QDir::Files | QDir::Hidden);
-        QCOMPARE(leftovers, QStringList{"big.srt"});
+        QCOMPARE(readBytes(path("after.srt")), kSrt);
     }
 
     void unreadableScriptStopsTheRun() {
@@ -329,7 +185,7 @@ private slots:
         winDropFiles w;
         runDrop(w, in);
         QCOMPARE(mPrompter->suggested, QStringList{"first.srt"});
-        QCOMPARE(readFile(path("first.srt")), kSrt);
+        QCOMPARE(readBytes(path("first.srt")), kSrt);
         QVERIFY(!QFileInfo::exists(path("last.srt")));
         QCOMPARE(mReports->messages.size(), 1);
         QVERIFY2(mReports->messages.first().startsWith("Could not read ") &&
@@ -375,59 +231,113 @@ private slots:
         QTRY_COMPARE(mPrompter->suggested, (QStringList{"a.srt", "b.srt"}));
     }
 
-    void realSaveDialog() {
-        winDropFiles::setSavePrompt(nullptr);
-        const QString out = path("chosen.srt");
-        bool sawDialog = false;
-        QString suggested;
-        QTimer timer;
-        timer.setInterval(20);
-        connect(&timer, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            timer.stop();
-            sawDialog = true;
-            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            QVERIFY(edit);
-            suggested = edit->text();
-            QVERIFY(dialog->nameFilters().contains("SubRip/SRT Subtitles (*.srt)"));
-            edit->setText(out);
-            static_cast<QDialog*>(dialog)->accept();
-        });
-        timer.start();
-        winDropFiles w;
-        runDrop(w, {script("episode.ass")});
-        QVERIFY(sawDialog);
-        QCOMPARE(suggested, QStringLiteral("episode.srt"));
-        QCOMPARE(readFile(out), kSrt);
-    }
-
     void fileCloseClosesTheWindow() {
         QPointer<winDropFiles> w = new winDropFiles;
+        w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w));
-        auto* close = w->findChild<QAction*>(QStringLiteral("FileClose"));
+        auto* close = w->findChild<QAction*>(MenuNames::FileClose);
         QVERIFY(close);
         QTRY_VERIFY(close->isEnabled());
         close->trigger();
         QTRY_VERIFY(w.isNull());
     }
 
-    void corpusScriptIsConverted() {
-        const QString corpus = qEnvironmentVariable("OMBREL_CORPUS_DIR");
-        const QString source = corpus + "/01-okaeri-xxxholic-04.ass";
-        if (corpus.isEmpty() || !QFileInfo::exists(source))
-            QSKIP("real scripts are not on this machine");
-        const QString out = path("real.srt");
-        mPrompter->answers = {out};
-        winDropFiles w;
-        runDrop(w, {source});
-        const QByteArray srt = readFile(out);
-        QVERIFY(srt.startsWith("1\n"));
-        QVERIFY(!srt.contains('\r'));
-        QVERIFY(srt.contains(" --> "));
+    // The window never frees itself: one made on the stack outlives its closing and the event
+    // loop that follows, and its destructor is the only one that runs.
+    void stackWindowClosedWithTheLoopRunning() {
+        {
+            winDropFiles w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(w.close());
+            QTest::qWait(50);
+            QVERIFY(!w.isVisible());
+            QCOMPARE(w.windowTitle(), QStringLiteral("Ombrel"));
+        }
+        QTest::qWait(20);
+    }
+
+    // Closed while its run waits in a Save dialog: hidden at once, asked no further, and freed
+    // only once the run has ended, when its creator asked for deletion on close.
+    void closedDuringASaveDialog_data() {
+        QTest::addColumn<bool>("deleteOnClose");
+        QTest::newRow("made with new, deleted on close") << true;
+        QTest::newRow("made on the stack") << false;
+    }
+    void closedDuringASaveDialog() {
+        QFETCH(bool, deleteOnClose);
+        const QStringList in = {script("1.ass"), script("2.ass")};
+        mPrompter->answers = {path("1.srt"), path("2.srt")};
+        std::optional<winDropFiles> onStack;
+        QPointer<winDropFiles> w;
+        if (deleteOnClose) {
+            w = new winDropFiles;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+        } else {
+            w = &onStack.emplace();
+        }
+        bool aliveInDialog = false;
+        bool hiddenInDialog = false;
+        mPrompter->onFirstPrompt = [&] {
+            w->close();
+            QTest::qWait(50); // the dialog's own event loop runs on
+            aliveInDialog = !w.isNull();
+            hiddenInDialog = aliveInDialog && !w->isVisible();
+        };
+        drop(*w, in);
+        QTRY_COMPARE(mPrompter->suggested.size(), 1);
+        QVERIFY(aliveInDialog);
+        QVERIFY(hiddenInDialog);
+        if (deleteOnClose) {
+            QTRY_VERIFY(w.isNull());
+        } else {
+            QTRY_VERIFY(!w->isBusy());
+            QTest::qWait(20);
+            QVERIFY(!w.isNull());
+        }
+        QCOMPARE(mPrompter->suggested, QStringList{"1.srt"});
+        QCOMPARE(readBytes(path("1.srt")), kSrt); // the answered dialog still counts
+        QVERIFY(!QFileInfo::exists(path("2.srt")));
         QVERIFY(mReports->messages.isEmpty());
+    }
+
+    // A FIFO or a link to a device never blocks the window or fills the memory: it is refused
+    // (a link inside a dropped folder stands for its target, /dev/zero, which is no script), and
+    // the window takes the next drop as usual.
+    void oddFilesAreRefusedAndTheWindowGoesOn_data() {
+        QTest::addColumn<OddFile>("kind");
+        QTest::addColumn<bool>("inFolder");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("FIFO dropped") << OddFile::Fifo << false << true;
+        QTest::newRow("link to /dev/zero dropped") << OddFile::LinkToDevZero << false << true;
+        QTest::newRow("FIFO in a dropped folder") << OddFile::Fifo << true << true;
+        QTest::newRow("link to /dev/zero in a dropped folder")
+            << OddFile::LinkToDevZero << true << false;
+    }
+    void oddFilesAreRefusedAndTheWindowGoesOn() {
+        QFETCH(OddFile, kind);
+        QFETCH(bool, inFolder);
+        QFETCH(bool, refused);
+        const QString odd = path(inFolder ? "f/x.ass" : "x.ass");
+        QVERIFY(makeOddFile(kind, odd, path("targets")));
+        mPrompter->answers = {path("x.srt")};
+        winDropFiles w;
+        runDrop(w, {inFolder ? path("f") : odd});
+        QVERIFY(mPrompter->suggested.isEmpty());
+        QVERIFY(!QFileInfo::exists(path("x.srt")));
+        if (refused) {
+            QCOMPARE(mReports->messages,
+                     QStringList{"Could not read " + QDir::toNativeSeparators(odd) +
+                                 ": not a regular file"});
+        } else {
+            QVERIFY(mReports->messages.isEmpty());
+        }
+
+        mPrompter->answers = {path("after.srt")};
+        runDrop(w, {script("after.ass")});
+        QCOMPARE(mPrompter->suggested, QStringList{"after.srt"});
+        QCOMPARE(readBytes(path("after.srt")), kSrt);
     }
 };
 

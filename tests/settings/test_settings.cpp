@@ -2,6 +2,8 @@
 
 #include "settings/data_folder.h"
 #include "settings/qvsettings.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,14 +16,13 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
+using namespace TestSupport;
 
 namespace {
 
@@ -47,43 +48,6 @@ template <typename Fn> QString settingsError(Fn&& fn) {
 QString settingsPath() {
     return Globals::DataFolder() + u"/settings.json"_s;
 }
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return "(unreadable: " + file.errorString().toUtf8() + ")";
-    }
-    return file.readAll();
-}
-
-// Caps the size of any file this process writes, root included. Writes past the cap fail with
-// EFBIG instead of raising SIGXFSZ. Nothing may be logged while it is in force.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 // Takes write permission from a path and gives it back on scope exit.
 class ReadOnly {

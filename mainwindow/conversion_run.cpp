@@ -1,0 +1,216 @@
+#include "mainwindow/conversion_run.h"
+
+#include "conversion/replace_extension.h"
+#include "conversion/srt.h"
+#include "platform/errors.h"
+#include "platform/save_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <exception>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Visible text is English, written as plain literals (no tr()); only the update window's
+// localised texts go through a translation lookup.
+
+namespace {
+
+ConversionRun::SavePrompt& savePrompt() {
+    static ConversionRun::SavePrompt prompt = &ConversionRun::defaultSavePrompt;
+    return prompt;
+}
+
+QString systemReason(int error) {
+    return qt_error_string(error);
+}
+
+// Aliases are followed: a link stands for what it points to.
+QString resolved(const QFileInfo& info) {
+    if (info.isSymLink()) {
+        const QString target = info.canonicalFilePath();
+        if (!target.isEmpty())
+            return target;
+    }
+    return info.filePath();
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : mFd(fd) {}
+    ~FileDescriptor() { ::close(mFd); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return mFd; }
+
+private:
+    int mFd;
+};
+
+std::size_t readSome(int fd, char* into, std::size_t capacity) {
+    for (;;) {
+        const ssize_t count = ::read(fd, into, capacity);
+        if (count >= 0)
+            return static_cast<std::size_t>(count);
+        if (errno != EINTR)
+            throw IOException(systemReason(errno).toStdString());
+    }
+}
+
+// Reasons only: the caller puts the path in front.
+std::string readRegularFile(const QString& path) {
+    // Non-blocking, so that a FIFO cannot hold the open until some writer comes; what was
+    // opened is then checked on the descriptor itself, so a file swapped in meanwhile is too.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw IOException(systemReason(errno).toStdString());
+    const FileDescriptor file(fd);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        throw IOException(systemReason(errno).toStdString());
+    if (S_ISDIR(info.st_mode))
+        throw IOException("Is a folder");
+    if (!S_ISREG(info.st_mode))
+        throw IOException("not a regular file");
+
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const std::size_t count =
+            readSome(file.get(), bytes.data() + filled, bytes.size() - filled);
+        if (count == 0)
+            break; // it shrank meanwhile
+        filled += count;
+    }
+    bytes.resize(filled);
+    // It may also have grown meanwhile: read on to its end.
+    char tail[16 * 1024];
+    for (std::size_t count; (count = readSome(file.get(), tail, sizeof tail)) > 0;)
+        bytes.append(tail, count);
+    return bytes;
+}
+
+} // namespace
+
+namespace ConversionRunDetail {
+
+void namingPath(const QString& action, const QString& path, const std::function<void()>& fn) {
+    const std::string prefix =
+        (action + QLatin1Char(' ') + QDir::toNativeSeparators(path) + QStringLiteral(": "))
+            .toStdString();
+    try {
+        fn();
+    } catch (RuntimeException& error) {
+        const std::string reason =
+            error.Message.empty() ? "error " + std::to_string(error.ErrorNumber) : error.Message;
+        error.Message = prefix + reason;
+        throw; // keeps its class: an IOException stays one
+    } catch (const std::bad_alloc&) {
+        throw RuntimeException(prefix + "out of memory");
+    } catch (const std::exception& error) {
+        throw RuntimeException(prefix + error.what());
+    } catch (...) {
+        throw RuntimeException(prefix + "unknown error");
+    }
+}
+
+} // namespace ConversionRunDetail
+
+using ConversionRunDetail::namingPath;
+
+const QString ConversionRun::kSubRipFilter = QStringLiteral("SubRip/SRT Subtitles (*.srt)");
+
+void ConversionRun::setSavePrompt(SavePrompt prompt) {
+    savePrompt() = prompt ? std::move(prompt) : SavePrompt(&ConversionRun::defaultSavePrompt);
+}
+
+std::optional<QString> ConversionRun::defaultSavePrompt(const QString& suggestedName,
+                                                        const QString& filter) {
+    QFileDialog dialog(nullptr);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(QStringLiteral("srt"));
+    dialog.selectFile(suggestedName);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen.first();
+}
+
+QStringList ConversionRun::expandSingleFolder(const QStringList& entries) {
+    if (entries.size() != 1 || !QFileInfo(entries.first()).isDir())
+        return entries;
+    const QString folder = entries.first();
+    QDir dir(folder);
+    if (!dir.isReadable())
+        throw IOException((QStringLiteral("Could not list ") + QDir::toNativeSeparators(folder) +
+                           QStringLiteral(": Permission denied"))
+                              .toStdString());
+    QStringList children;
+    const QFileInfoList listing = dir.entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name | QDir::LocaleAware);
+    for (const QFileInfo& entry : listing)
+        children << resolved(entry);
+    return children;
+}
+
+bool ConversionRun::isScriptName(const QString& name) {
+    const QString tail = name.right(4);
+    return tail.compare(QLatin1String(".ass"), Qt::CaseInsensitive) == 0 ||
+           tail.compare(QLatin1String(".ssa"), Qt::CaseInsensitive) == 0;
+}
+
+std::string ConversionRun::readScript(const QString& path) {
+    std::string bytes;
+    namingPath(QStringLiteral("Could not read"), path, [&] { bytes = readRegularFile(path); });
+    return bytes;
+}
+
+std::string ConversionRun::convertScript(const QString& path) {
+    std::string bytes = readScript(path);
+    std::string srt;
+    namingPath(QStringLiteral("Could not convert"), path,
+               [&] { srt = SRT::FromAss(SRT::DecodeScript(std::move(bytes))); });
+    return srt;
+}
+
+void ConversionRun::writeResult(const QString& path, const std::string& text) {
+    namingPath(QStringLiteral("Could not write"), path, [&] {
+        // QSaveFile's own reason for this case names the path again.
+        const QFileInfo existing(path);
+        if (existing.exists() && !existing.isWritable())
+            throw IOException("Existing file is not writable");
+        writeFileSafely(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    });
+}
+
+ConversionRun::ConversionRun(StopCheck stopped) : mStopped(std::move(stopped)) {}
+
+void ConversionRun::walk(QStringList entries) const {
+    const QString filter = kSubRipFilter;
+    for (const QString& entry : entries) {
+        if (mStopped && mStopped())
+            return;
+        if (!isScriptName(QFileInfo(entry).fileName()))
+            continue;
+        // Read and converted before the prompt: every prompt stands for a converted script.
+        const std::string srt = convertScript(entry);
+        const QString suggested =
+            QString::fromStdString(Globals::ReplaceExtension(entry.toStdString(), "srt"));
+        const std::optional<QString> chosen = savePrompt()(suggested, filter);
+        if (!chosen || chosen->isEmpty())
+            continue;
+        writeResult(*chosen, srt);
+    }
+}
