@@ -2,6 +2,7 @@
 
 #include "mainwindow/menu_handlers.h"
 #include "mainwindow/menu_model.h"
+#include "mainwindow/menu_names.h"
 #include "mainwindow/menu_view.h"
 #include "mainwindow/win_drop_files.h"
 #include "platform/errors.h"
@@ -11,6 +12,7 @@
 #include "platform/web_site.h"
 #include "settings/data_folder.h"
 #include "settings/qvsettings.h"
+#include "updates/qvupdates.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,6 +62,8 @@ void App::launch() {
 void App::_ApplicationAddMenuHandlers() {
     MenuHandlers& table = MenuHandlers::application();
     table.add(QStringLiteral("FileOpen"), [] { return App::instance()->_FileOpen_Action(); });
+    table.add(MenuNames::HelpCheckforUpdates,
+              [] { return App::instance()->HelpCheckforUpdates_Action(); });
     table.add(QStringLiteral("HelpDonate"), [] { return App::instance()->_HelpDonate_Action(); });
 }
 
@@ -74,6 +78,9 @@ void App::Event_Open() {
         throw IOException(
             ("Could not create the data folder " + QDir::toNativeSeparators(folder)).toStdString());
     QVSettings::Load();
+    // The launch check is quiet: it speaks up only with the update window.
+    if (QVSettings::Get(QStringLiteral("CheckForUpdatesAtLaunch"), false).toBool())
+        QVUpdates::CheckForUpdates(true);
 }
 
 bool App::_FileOpen_Action() {
@@ -83,5 +90,10 @@ bool App::_FileOpen_Action() {
 
 bool App::_HelpDonate_Action() {
     GotoURL(donateUrl());
+    return true;
+}
+
+bool App::HelpCheckforUpdates_Action() {
+    QVUpdates::CheckForUpdates(false);
     return true;
 }

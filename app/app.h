@@ -29,6 +29,8 @@ public:
     virtual void Event_Open();
     virtual bool _FileOpen_Action();
     virtual bool _HelpDonate_Action();
+    // Help > Check for Updates: a check that reports every outcome.
+    virtual bool HelpCheckforUpdates_Action();
 
     static QUrl donateUrl();
 

@@ -1,6 +1,7 @@
 #pragma once
 // The "Software Update" window, which tells the user that a newer version exists and shows the
-// change log. Everything runs on the main thread.
+// change log, and, as class-level members of the same class, the update checker that opens it.
+// Everything runs on the main thread.
 
 #include "platform/system_colors.h"
 
@@ -8,12 +9,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class HTMLViewer;
 class QCheckBox;
 class QLabel;
 class QPainter;
+class UrlConnection;
 class WindowsButton;
 
 class QVUpdates : public QWidget {
@@ -69,6 +72,28 @@ public:
     static QString Update_Available();
     static QString Update_Available_explanation();
 
+    // The update checker.
+    using UpdateCompleteDelegate = std::function<void()>;
+
+    // Fetches the change log and compares the newest version named there with the running one
+    // (QCoreApplication::applicationVersion()). Newer: a new update window 150 ms later.
+    // Otherwise a message tells the outcome, unless quiet. callback, when given, runs once the
+    // check has finished. A check still running is replaced: its answer reaches nobody.
+    static void CheckForUpdates(bool quiet, UpdateCompleteDelegate callback = {});
+
+    // Finds the first label `<span class="label">...digits and dots</span>` in a page. On a match
+    // text becomes the version (group 1) and the result is true; otherwise text is unchanged.
+    static bool ParseKJHTML(QString& text);
+    // Compares dotted versions part by part as numbers (a missing part is 0; the first part
+    // that differs decides): negative when current is older than latest, 0 when equal,
+    // positive when newer.
+    static int CompareVersions(const QString& current, const QString& latest);
+    // One version part as a number, truncated toward zero; 0 when it is no number.
+    static qint64 VersionPartValue(const QString& part);
+
+    // Error text for an answer that is neither a version nor a page naming one.
+    static const QString kUnexpectedData;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -87,4 +112,15 @@ private:
 
     std::vector<Placement> mPlacements;
     bool mbPlaced = false;
+
+    // The checker's state, one set for the application.
+    static void CheckForUpdatesResponse(UrlConnection* sender, const QByteArray& body);
+    static void CheckForUpdatesError(UrlConnection* sender, const QString& message);
+    static void CheckForUpdatesAnnounce(const QString& explanation);
+    static void CheckForUpdatesComplete();
+    static void CheckForUpdatesNewVersion();
+
+    static bool mbUpdatesCheckQuiet;
+    static UpdateCompleteDelegate moUpdateCompleteDelegate;
+    static UrlConnection* moUpdateSocket;
 };
