@@ -13,6 +13,7 @@
 #include "platform/web_site.h"
 #include "settings/data_folder.h"
 #include "settings/qvsettings.h"
+#include "updates/qvupdates.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,6 +66,8 @@ void App::ApplicationAddMenuHandlers() {
     MenuHandlers& table = MenuHandlers::application();
     table.add(MenuNames::FileOpen, [] { return App::instance()->FileOpen_Action(); });
     table.add(MenuNames::HelpAbout, [] { return App::instance()->HelpAbout_Action(); });
+    table.add(MenuNames::HelpCheckforUpdates,
+              [] { return App::instance()->HelpCheckforUpdates_Action(); });
     table.add(MenuNames::HelpDonate, [] { return App::instance()->HelpDonate_Action(); });
 }
 
@@ -80,6 +83,9 @@ void App::Event_Open() {
         throw IOException(
             ("Could not create the data folder " + QDir::toNativeSeparators(folder)).toStdString());
     QVSettings::Load();
+    // The launch check is quiet: it speaks up only with the update window.
+    if (QVSettings::Get(QStringLiteral("CheckForUpdatesAtLaunch"), false).toBool())
+        QVUpdates::CheckForUpdates(true);
 }
 
 bool App::FileOpen_Action() {
@@ -97,5 +103,10 @@ bool App::HelpAbout_Action() {
 
 bool App::HelpDonate_Action() {
     GotoURL(donateUrl());
+    return true;
+}
+
+bool App::HelpCheckforUpdates_Action() {
+    QVUpdates::CheckForUpdates(false);
     return true;
 }

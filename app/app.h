@@ -32,6 +32,8 @@ public:
     virtual bool FileOpen_Action();
     // Shows the About window, the open one or a new one.
     virtual bool HelpAbout_Action();
+    // Help > Check for Updates: a check that reports every outcome.
+    virtual bool HelpCheckforUpdates_Action();
     virtual bool HelpDonate_Action();
 
     static QUrl donateUrl();

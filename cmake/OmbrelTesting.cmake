@@ -10,7 +10,10 @@ function(ombrel_add_test name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
   add_test(NAME ${name} COMMAND ${name})
+  # A home of its own: the data folder of QStandardPaths' test mode lies under HOME, and tests
+  # that run in parallel must not share (and wipe) one settings file.
+  set(home "${CMAKE_CURRENT_BINARY_DIR}/${name}.home")
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=30000;OMBREL_CORPUS_DIR=${OMBREL_CORPUS_DIR}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=30000;OMBREL_CORPUS_DIR=${OMBREL_CORPUS_DIR};HOME=${home}"
     TIMEOUT 600)
 endfunction()

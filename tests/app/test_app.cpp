@@ -1,5 +1,6 @@
 // The application object: version data, launch, its menu items.
 
+#include "../updates/http_test_server.h"
 #include "app/app.h"
 #include "mainwindow/menu_handlers.h"
 #include "mainwindow/menu_names.h"
@@ -7,14 +8,17 @@
 #include "platform/guard.h"
 #include "settings/data_folder.h"
 #include "settings/qvsettings.h"
+#include "updates/qvupdates.h"
 
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtTest>
 
 class UrlCatcher : public QObject {
@@ -37,6 +41,13 @@ private:
                 list << d;
         return list;
     }
+    static int visibleUpdateWindows() {
+        int count = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QVUpdates*>(w) && w->isVisible())
+                ++count;
+        return count;
+    }
     static void closeAll() {
         for (winDropFiles* w : mainWindows())
             w->close();
@@ -56,7 +67,13 @@ private slots:
         mReports.clear();
         QDir(Globals::DataFolder()).removeRecursively();
     }
-    void cleanup() { closeAll(); }
+    void cleanup() {
+        closeAll();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QVUpdates*>(w))
+                delete w;
+        qunsetenv("OMBREL_WEB_BASE");
+    }
 
     void versionData() {
         App* app = App::instance();
@@ -73,9 +90,8 @@ private slots:
     }
 
     void bindings() {
-        // Check for Updates is bound in its place, before Donate, once it exists.
         QCOMPARE(MenuHandlers::application().names(),
-                 (QStringList{"FileOpen", "HelpAbout", "HelpDonate"}));
+                 (QStringList{"FileOpen", "HelpAbout", "HelpCheckforUpdates", "HelpDonate"}));
         // With no window in front nothing handles Close.
         QVERIFY(!wouldHandleMenuItem(MenuNames::FileClose));
         QVERIFY(wouldHandleMenuItem(MenuNames::FileOpen));
@@ -122,6 +138,73 @@ private slots:
         open->trigger();
         QTRY_COMPARE(mainWindows().size(), 2);
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void launchCheckFollowsTheSetting_data() {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("checks");
+        QTest::newRow("on") << QByteArray("{\"CheckForUpdatesAtLaunch\": true}") << true;
+        QTest::newRow("off") << QByteArray("{\"CheckForUpdatesAtLaunch\": false}") << false;
+        QTest::newRow("not set") << QByteArray("{}") << false;
+        QTest::newRow("broken settings file")
+            << QByteArray("{\"CheckForUpdatesAtLaunch\": tr") << false;
+    }
+    // The launch check is quiet; with a newer version on the server the update window comes
+    // by itself.
+    void launchCheckFollowsTheSetting() {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, checks);
+        HttpTestServer server;
+        QVERIFY(server.start());
+        server.route("/Ombrel/changelog.html", "1.0.1");
+        qputenv("OMBREL_WEB_BASE", server.base());
+        QVERIFY(QDir().mkpath(Globals::DataFolder()));
+        QFile file(Globals::DataFolder() + "/settings.json");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(settings);
+        file.close();
+        App::instance()->launch();
+        QTRY_COMPARE(mainWindows().size(), 1);
+        if (checks) {
+            QTRY_COMPARE(server.count("/Ombrel/changelog.html"), 2); // the check, the window
+            QTRY_COMPARE(visibleUpdateWindows(), 1);
+        } else {
+            QTest::qWait(200);
+            QCOMPARE(server.requests.size(), 0);
+        }
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // Help > Check for Updates is enabled and reports the outcome in a message box.
+    void checkForUpdatesIsALoudCheck() {
+        HttpTestServer server;
+        QVERIFY(server.start());
+        server.route("/Ombrel/changelog.html", "1.0");
+        qputenv("OMBREL_WEB_BASE", server.base());
+        QVERIFY(QDir().mkpath(Globals::DataFolder()));
+        QVSettings::Load();
+        App::instance()->Event_NewDocument();
+        QTRY_COMPARE(mainWindows().size(), 1);
+        winDropFiles* window = mainWindows().first();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto* item = window->findChild<QAction*>(QStringLiteral("HelpCheckforUpdates"));
+        QVERIFY(item);
+        QVERIFY(item->isEnabled());
+        QString text, explanation;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                text = box->text();
+                explanation = box->informativeText();
+                box->accept();
+            }
+        });
+        answer.start(20);
+        item->trigger();
+        QTRY_COMPARE(explanation, QStringLiteral("This software is the latest version."));
+        QCOMPARE(text, QStringLiteral("Check For Updates"));
+        QCOMPARE(server.requests, QList<QByteArray>{"/Ombrel/changelog.html"});
+        QVERIFY(mReports.isEmpty());
     }
 
     void donateOpensTheDonationPage() {

@@ -1,7 +1,10 @@
+#include "gnome_contrast.h"
 #include "platform/appearance.h"
 #include "platform/errors.h"
 #include "platform/guard.h"
+#include "platform/system_colors.h"
 #include "platform/web_browser.h"
+#include "platform/web_site.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -41,6 +44,10 @@ class TestPlatform : public QObject {
     QList<Reported> mReports;
 
 private slots:
+    void initTestCase() {
+        useMemorySettingsBackend();
+        setGnomeHighContrast(false);
+    }
     void init() {
         mReports.clear();
         setUnhandledErrorReport([this](const QString& context, const QString& message) {
@@ -50,6 +57,8 @@ private slots:
     void cleanup() {
         setUnhandledErrorReport({});
         QApplication::setPalette(QPalette());
+        setGnomeHighContrast(false);
+        qunsetenv("OMBREL_WEB_BASE");
     }
 
     void guardedReportsWhatEscapes_data() {
@@ -135,6 +144,128 @@ private slots:
         QApplication::setPalette(paletteWith(window, text));
         QCOMPARE(Color::IsDarkMode(), dark);
         QCOMPARE(Color::TextColor(), text);
+    }
+
+    // Components times 255 and truncated; the transparency byte is 255 minus 255 times alpha.
+    void colorValueFromColor_data() {
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<int>("red");
+        QTest::addColumn<int>("green");
+        QTest::addColumn<int>("blue");
+        QTest::addColumn<int>("transparency");
+        QTest::newRow("opaque black") << QColor(0, 0, 0) << 0 << 0 << 0 << 0;
+        QTest::newRow("opaque white") << QColor(255, 255, 255) << 255 << 255 << 255 << 0;
+        QTest::newRow("fully transparent") << QColor(10, 20, 30, 0) << 10 << 20 << 30 << 255;
+        QTest::newRow("half") << QColor::fromRgbF(0.5f, 0.25f, 0.999f, 0.5f) << 127 << 63 << 254
+                              << 128;
+        QTest::newRow("26 % alpha") << QColor::fromRgbF(0, 0, 0, 0.26f) << 0 << 0 << 0 << 189;
+        QTest::newRow("85 % alpha") << QColor::fromRgbF(1, 1, 1, 0.85f) << 255 << 255 << 255 << 39;
+    }
+    void colorValueFromColor() {
+        QFETCH(QColor, color);
+        QFETCH(int, red);
+        QFETCH(int, green);
+        QFETCH(int, blue);
+        QFETCH(int, transparency);
+        const ColorValue value = ColorValue::fromColor(color);
+        QCOMPARE(int(value.red), red);
+        QCOMPARE(int(value.green), green);
+        QCOMPARE(int(value.blue), blue);
+        QCOMPARE(int(value.transparency), transparency);
+    }
+
+    void colorValueBitsAndBackToQColor() {
+        const ColorValue value{0x12, 0x34, 0x56, 0xD8};
+        QCOMPARE(value.value(), quint32(0xD8123456));
+        QCOMPARE(value.toColor(), QColor(0x12, 0x34, 0x56, 255 - 0xD8));
+        QCOMPARE(ColorValue::fromColor(value.toColor()), value);
+    }
+
+    // The three label roles are the palette's text colour at falling opacities, which differ
+    // slightly between the light and the dark appearance.
+    void labelColoursFollowTheAppearance_data() {
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<int>("label");
+        QTest::addColumn<int>("secondary");
+        QTest::addColumn<int>("tertiary");
+        QTest::newRow("light") << QColor(236, 236, 236) << QColor(Qt::black) << 39 << 128 << 189;
+        QTest::newRow("dark") << QColor(30, 30, 30) << QColor(230, 230, 230) << 39 << 115 << 192;
+        QTest::newRow("light, blue text")
+            << QColor(Qt::white) << QColor(0, 0, 200) << 39 << 128 << 189;
+    }
+    void labelColoursFollowTheAppearance() {
+        QFETCH(QColor, window);
+        QFETCH(QColor, text);
+        QFETCH(int, label);
+        QFETCH(int, secondary);
+        QFETCH(int, tertiary);
+        QApplication::setPalette(paletteWith(window, text));
+        const QList<QPair<ColorValue, int>> roles{{SystemColors::LabelColor(), label},
+                                                  {SystemColors::SecondaryLabelColor(), secondary},
+                                                  {SystemColors::TertiaryLabelColor(), tertiary}};
+        for (const auto& [value, transparency] : roles) {
+            QCOMPARE(int(value.red), text.red());
+            QCOMPARE(int(value.green), text.green());
+            QCOMPARE(int(value.blue), text.blue());
+            QCOMPARE(int(value.transparency), transparency);
+        }
+    }
+
+    // GNOME's high-contrast switch, set through GSettings as the settings panel does, and read
+    // anew at every call.
+    void increasedContrastFollowsTheDesktopSetting() {
+        QVERIFY(!SystemColors::AccessibilityDisplayShouldIncreaseContrast());
+        setGnomeHighContrast(true);
+        QVERIFY(SystemColors::AccessibilityDisplayShouldIncreaseContrast());
+        setGnomeHighContrast(false);
+        QVERIFY(!SystemColors::AccessibilityDisplayShouldIncreaseContrast());
+    }
+
+    // Only a loopback http or https address may stand in for the web site.
+    void webSiteBaseOverride_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<bool>("warns");
+        const QString real = "https://ombrel.app";
+        QTest::newRow("unset") << QByteArray() << real << false;
+        QTest::newRow("loopback http")
+            << QByteArray("http://127.0.0.1:8080") << "http://127.0.0.1:8080" << false;
+        QTest::newRow("loopback https")
+            << QByteArray("https://127.0.0.1:8443/") << "https://127.0.0.1:8443" << false;
+        QTest::newRow("other loopback address")
+            << QByteArray("http://127.1.2.3:81") << "http://127.1.2.3:81" << false;
+        QTest::newRow("IPv6 loopback")
+            << QByteArray("http://[::1]:9000") << "http://[::1]:9000" << false;
+        QTest::newRow("localhost")
+            << QByteArray("http://localhost:9000/site") << "http://localhost:9000/site" << false;
+        QTest::newRow("foreign host") << QByteArray("https://example.com") << real << true;
+        QTest::newRow("LAN address") << QByteArray("http://192.168.1.2") << real << true;
+        QTest::newRow("host that only starts like localhost")
+            << QByteArray("http://localhost.example.com") << real << true;
+        QTest::newRow("file scheme") << QByteArray("file:///tmp/site") << real << true;
+        QTest::newRow("ftp scheme") << QByteArray("ftp://127.0.0.1") << real << true;
+        QTest::newRow("user info") << QByteArray("http://evil@127.0.0.1") << real << true;
+        QTest::newRow("garbage") << QByteArray("::not a url::") << real << true;
+    }
+    void webSiteBaseOverride() {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, base);
+        QFETCH(bool, warns);
+        if (value.isEmpty())
+            qunsetenv("OMBREL_WEB_BASE");
+        else
+            qputenv("OMBREL_WEB_BASE", value);
+        // One warning per process, at the first value refused.
+        static bool warned = false;
+        if (warns && !warned) {
+            warned = true;
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^OMBREL_WEB_BASE ignored"));
+        }
+        QCOMPARE(webSiteBase().toString(), base);
+        QCOMPARE(webSiteUrl(kChangeLogPath).toString(), base + "/Ombrel/changelog.html");
+        QCOMPARE(webSiteUrl(kProductPath).toString(), base + "/Ombrel/");
+        QCOMPARE(webSiteUrl(kDonatePath).toString(), base + "/donate");
     }
 
     void gotoUrlHandsTheAddressToTheDesktop() {

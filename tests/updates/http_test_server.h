@@ -1,0 +1,103 @@
+#pragma once
+// A small HTTP/1.1 server on 127.0.0.1 for the tests: canned answers by path, every request
+// recorded. Each answer closes its connection.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+class HttpTestServer : public QObject {
+    Q_OBJECT
+public:
+    struct Response {
+        enum class Mode {
+            Answer,       // status line, headers and the whole body
+            Silent,       // reads the request and never answers
+            CloseMidBody, // announces the whole body, sends half of it and hangs up
+        };
+        int status = 200;
+        QByteArray body;
+        Mode mode = Mode::Answer;
+        QByteArray location; // a Location header, for redirects
+    };
+
+    explicit HttpTestServer(QObject* parent = nullptr) : QObject(parent) {
+        connect(&mServer, &QTcpServer::newConnection, this, &HttpTestServer::accept);
+    }
+
+    bool start() { return mServer.listen(QHostAddress::LocalHost); }
+    void stop() {
+        mServer.close();
+        for (const QPointer<QTcpSocket>& socket : mSockets)
+            if (socket)
+                socket->abort();
+        mSockets.clear();
+    }
+    quint16 port() const { return mServer.serverPort(); }
+    // "http://127.0.0.1:port", for OMBREL_WEB_BASE.
+    QByteArray base() const { return "http://127.0.0.1:" + QByteArray::number(port()); }
+
+    void route(const QByteArray& path, Response response) { mRoutes.insert(path, response); }
+    void route(const QByteArray& path, const QByteArray& body, int status = 200) {
+        Response response;
+        response.status = status;
+        response.body = body;
+        route(path, response);
+    }
+
+    // Paths of the requests received, in order.
+    QList<QByteArray> requests;
+    int count(const QByteArray& path) const { return int(requests.count(path)); }
+
+private:
+    void accept() {
+        while (QTcpSocket* socket = mServer.nextPendingConnection()) {
+            mSockets.append(socket);
+            socket->setParent(this);
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+    void read(QTcpSocket* socket) {
+        QByteArray& buffer = mBuffers[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
+        mBuffers.remove(socket);
+        const QByteArray path = requestLine.value(1);
+        requests.append(path);
+        Response response;
+        if (const auto it = mRoutes.constFind(path); it != mRoutes.cend()) {
+            response = *it;
+        } else {
+            response.status = 404;
+            response.body = "<html><body><h1>Not Found</h1></body></html>";
+        }
+        if (response.mode == Response::Mode::Silent)
+            return;
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Canned\r\n" +
+                          "Content-Type: text/html; charset=utf-8\r\n" +
+                          "Content-Length: " + QByteArray::number(response.body.size()) +
+                          "\r\nConnection: close\r\n";
+        if (!response.location.isEmpty())
+            head += "Location: " + response.location + "\r\n";
+        socket->write(head + "\r\n");
+        if (response.mode == Response::Mode::CloseMidBody)
+            socket->write(response.body.left(response.body.size() / 2));
+        else
+            socket->write(response.body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer mServer;
+    QHash<QByteArray, Response> mRoutes;
+    QHash<QTcpSocket*, QByteArray> mBuffers;
+    QList<QPointer<QTcpSocket>> mSockets;
+};

@@ -1,0 +1,471 @@
+// The update checker against a real server on 127.0.0.1: what each answer leads to, the
+// messages (real message boxes, answered by a timer), quiet checks, replaced checks, callbacks.
+
+#include "http_test_server.h"
+#include "platform/guard.h"
+#include "settings/data_folder.h"
+#include "settings/qvsettings.h"
+#include "updates/qvupdates.h"
+#include "updates/url_connection.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kChangeLog = "/Ombrel/changelog.html";
+
+QByteArray page(const QByteArray& body) {
+    return "<html><body><h1>Ombrel change log</h1>" + body + "</body></html>";
+}
+
+QList<QVUpdates*> updateWindows() {
+    QList<QVUpdates*> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* u = qobject_cast<QVUpdates*>(w))
+            windows.append(u);
+    return windows;
+}
+
+int visibleUpdateWindows() {
+    int count = 0;
+    for (QVUpdates* w : updateWindows())
+        count += w->isVisible() ? 1 : 0;
+    return count;
+}
+
+// Answers every message box that opens, as a user would, and keeps what it said.
+class MessageAnswerer : public QObject {
+public:
+    struct Message {
+        QString text;
+        QString informativeText;
+    };
+    QList<Message> messages;
+
+    MessageAnswerer() {
+        mTimer.setInterval(20);
+        connect(&mTimer, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                messages.append({box->text(), box->informativeText()});
+                box->accept();
+            }
+        });
+        mTimer.start();
+    }
+
+private:
+    QTimer mTimer;
+};
+
+// What Qt itself says when it fetches url: the oracle for the error texts.
+QString qtErrorFor(const QUrl& url) {
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.get(QNetworkRequest(url));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    finished.wait(10000);
+    const QString message = reply->errorString();
+    delete reply;
+    return message;
+}
+
+QJsonValue storedLastCheck() {
+    QVSettings::Load();
+    return QVSettings::Get("LastUpdateCheck", QJsonValue());
+}
+
+} // namespace
+
+class TestUpdateChecker : public QObject {
+    Q_OBJECT
+
+    HttpTestServer* mServer = nullptr;
+    QStringList mReports;
+    int mCallbacks = 0;
+
+    QVUpdates::UpdateCompleteDelegate countingCallback() {
+        return [this] { ++mCallbacks; };
+    }
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QApplication::setQuitOnLastWindowClosed(false);
+        QCoreApplication::setApplicationVersion("1.0");
+        mServer = new HttpTestServer(this);
+        QVERIFY(mServer->start());
+        qputenv("OMBREL_WEB_BASE", mServer->base());
+        setUnhandledErrorReport(
+            [this](const QString&, const QString& message) { mReports.append(message); });
+    }
+    void init() {
+        mReports.clear();
+        mCallbacks = 0;
+        mServer->requests.clear();
+        mServer->route("/Ombrel/other.html", page("<p>Moved</p>"));
+        QDir(Globals::DataFolder()).removeRecursively();
+        QVERIFY(QDir().mkpath(Globals::DataFolder()));
+        QVSettings::detail::resetForTests();
+        QVSettings::Load();
+    }
+    void cleanup() {
+        qDeleteAll(updateWindows());
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+
+    void compareVersions_data() {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("latest");
+        QTest::addColumn<int>("order");
+        QTest::newRow("newer patch") << "1.0"
+                                     << "1.0.1" << -1;
+        QTest::newRow("parts are numbers, not text") << "1.9"
+                                                     << "1.10" << -1;
+        QTest::newRow("missing part is 0") << "1.0"
+                                           << "1.0.0" << 0;
+        QTest::newRow("equal") << "1.0"
+                               << "1.0" << 0;
+        QTest::newRow("fewer parts, newer") << "1.99"
+                                            << "2" << -1;
+        QTest::newRow("2 beats 1.99") << "2"
+                                      << "1.99" << 1;
+        QTest::newRow("older") << "1.0"
+                               << "0.9.9" << 1;
+        QTest::newRow("first difference decides") << "1.2.0"
+                                                  << "1.1.9" << 1;
+        QTest::newRow("leading zeros") << "1.0"
+                                       << "1.00" << 0;
+        QTest::newRow("not a number counts 0") << "1.0"
+                                               << "1.x" << 0;
+        QTest::newRow("empty text") << "1.0"
+                                    << "" << 1;
+        QTest::newRow("huge part") << "1.0"
+                                   << "99999999999999999999999" << -1;
+    }
+    void compareVersions() {
+        QFETCH(QString, current);
+        QFETCH(QString, latest);
+        QFETCH(int, order);
+        QCOMPARE(QVUpdates::CompareVersions(current, latest), order);
+        QCOMPARE(QVUpdates::CompareVersions(latest, current), -order);
+    }
+
+    void versionPartValue_data() {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("digits") << "10" << qint64(10);
+        QTest::newRow("blanks around") << " 3\t" << qint64(3);
+        QTest::newRow("plus sign") << "+4" << qint64(4);
+        QTest::newRow("minus") << "-2" << qint64(-2);
+        QTest::newRow("decimal comma stops") << "1,5" << qint64(1);
+        QTest::newRow("trailing letters") << "3rc1" << qint64(3);
+        QTest::newRow("letters only") << "beta" << qint64(0);
+        QTest::newRow("empty") << "" << qint64(0);
+        QTest::newRow("exponent") << "9e3" << qint64(9000);
+        QTest::newRow("too large") << "1e30" << std::numeric_limits<qint64>::max();
+        QTest::newRow("too small") << "-1e30" << std::numeric_limits<qint64>::min();
+        QTest::newRow("not a number") << "nan" << qint64(0);
+    }
+    void versionPartValue() {
+        QFETCH(QString, part);
+        QFETCH(qint64, value);
+        QCOMPARE(QVUpdates::VersionPartValue(part), value);
+    }
+
+    void parseKJHTML_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("label") << "<p><span class=\"label\">1.0.1</span></p>" << true << "1.0.1";
+        QTest::newRow("first of two labels")
+            << "<span class=\"label\">1.0.2</span><span class=\"label\">9.9</span>" << true
+            << "1.0.2";
+        QTest::newRow("text before the number")
+            << "<span class=\"label\">Version 1.0.1</span>" << true << "1.0.1";
+        QTest::newRow("letter before the digits")
+            << "<span class=\"label\">V2.0</span>" << true << ".0";
+        QTest::newRow("words after the number") << "<span class=\"label\">1.2 beta</span>" << false
+                                                << "<span class=\"label\">1.2 beta</span>";
+        QTest::newRow("other class")
+            << "<span class=\"badge\">1.2</span>" << false << "<span class=\"badge\">1.2</span>";
+        QTest::newRow("label on another line than its number")
+            << "<span class=\"label\">\n1.2</span>" << false
+            << "<span class=\"label\">\n1.2</span>";
+        QTest::newRow("no label") << "nothing here" << false << "nothing here";
+    }
+    void parseKJHTML() {
+        QFETCH(QString, text);
+        QFETCH(bool, found);
+        QFETCH(QString, result);
+        QCOMPARE(QVUpdates::ParseKJHTML(text), found);
+        QCOMPARE(text, result);
+    }
+
+    // Every answer, end to end: the window, the message, the record of the check.
+    void answers_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("window");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("recorded");
+        const QString latest = "This software is the latest version.";
+        const QString unexpected = "Response from server was not the expected data.";
+        QTest::newRow("bare newer version, 6 characters")
+            << QByteArray("1.0.1\n") << 200 << true << QString() << true;
+        QTest::newRow("12 characters are a version")
+            << QByteArray("1.0.1       ") << 200 << true << QString() << true;
+        QTest::newRow("13 characters are a page")
+            << QByteArray("1.0.1        ") << 200 << false << unexpected << false;
+        QTest::newRow("same version") << QByteArray("1.0") << 200 << false << latest << true;
+        QTest::newRow("same version, one more part")
+            << QByteArray("1.0.0") << 200 << false << latest << true;
+        QTest::newRow("older version") << QByteArray("0.9.9") << 200 << false << latest << true;
+        QTest::newRow("newer as number, not text")
+            << QByteArray("1.10") << 200 << true << QString() << true;
+        QTest::newRow("page, first label counts")
+            << page("<span class=\"label\">1.0.2</span><span class=\"label\">0.1</span>") << 200
+            << true << QString() << true;
+        QTest::newRow("page, first label older")
+            << page("<span class=\"label\">0.9</span><span class=\"label\">2.0</span>") << 200
+            << false << latest << true;
+        QTest::newRow("label Version 1.0.1") << page("<span class=\"label\">Version 1.0.1</span>")
+                                             << 200 << true << QString() << true;
+        QTest::newRow("label 1.2 beta")
+            << page("<span class=\"label\">1.2 beta</span>") << 200 << false << unexpected << false;
+        QTest::newRow("label V2.0 gives .0")
+            << page("<span class=\"label\">V2.0</span>") << 200 << false << latest << true;
+        QTest::newRow("404 page without label")
+            << page("<h1>Not Found</h1>") << 404 << false << unexpected << false;
+        QTest::newRow("status is never looked at")
+            << page("<span class=\"label\">3.0</span>") << 500 << true << QString() << true;
+    }
+    void answers() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(bool, window);
+        QFETCH(QString, message);
+        QFETCH(bool, recorded);
+        mServer->route(kChangeLog, body, status);
+        mServer->route("/Ombrel/changelog-page", page("<p>Changes</p>"));
+        MessageAnswerer answerer;
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        QVUpdates::CheckForUpdates(false, countingCallback());
+        QTRY_COMPARE(mCallbacks, 1);
+        if (window) {
+            QCOMPARE(updateWindows().size(), 1);
+            QVUpdates* update = updateWindows().first();
+            QVERIFY(update->testAttribute(Qt::WA_DeleteOnClose));
+            QCOMPARE(update->lblExplanation()->text(),
+                     QString("You have version 1.0. Would you like to open the website to "
+                             "download the update?"));
+            // The window shows itself once it has loaded the change log (the same address).
+            QTRY_COMPARE(mServer->count(kChangeLog), 2);
+        }
+        QTest::qWait(50);
+        QCOMPARE(updateWindows().size(), window ? 1 : 0);
+        if (message.isEmpty()) {
+            QVERIFY(answerer.messages.isEmpty());
+        } else {
+            QCOMPARE(answerer.messages.size(), 1);
+            QCOMPARE(answerer.messages[0].text, QString("Check For Updates"));
+            QCOMPARE(answerer.messages[0].informativeText, message);
+        }
+        const QJsonValue last = storedLastCheck();
+        QCOMPARE(last.isString(), recorded);
+        if (recorded) {
+            const QDateTime at = QDateTime::fromString(last.toString(), "yyyy-MM-dd HH:mm:ss");
+            QVERIFY2(at.isValid(), qPrintable(last.toString()));
+            QVERIFY(at >= before && at <= QDateTime::currentDateTime());
+        }
+        QCOMPARE(mCallbacks, 1);
+        QVERIFY(mReports.isEmpty());
+    }
+
+    // The update window comes about 150 ms after the answer, not at once.
+    void updateWindowComesAfterADelay() {
+        mServer->route(kChangeLog, "1.0.1\n");
+        QVUpdates::CheckForUpdates(true, countingCallback());
+        QTRY_COMPARE(mServer->count(kChangeLog), 1);
+        QTest::qWait(60);
+        QVERIFY(updateWindows().isEmpty());
+        QCOMPARE(mCallbacks, 0);
+        QTRY_COMPARE(updateWindows().size(), 1);
+        QCOMPARE(mCallbacks, 1);
+        QTRY_COMPARE(visibleUpdateWindows(), 1);
+    }
+
+    void redirectsAreFollowed() {
+        HttpTestServer::Response moved;
+        moved.status = 301;
+        moved.location = mServer->base() + "/Ombrel/new-changelog.html";
+        moved.body = page("<p>Moved</p>");
+        mServer->route(kChangeLog, moved);
+        mServer->route("/Ombrel/new-changelog.html", "1.0.1");
+        QVUpdates::CheckForUpdates(true, countingCallback());
+        QTRY_COMPARE(mCallbacks, 1);
+        QCOMPARE(updateWindows().size(), 1);
+    }
+
+    void connectionErrorsAreAnnouncedInQtsWords_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("connection refused") << 0;
+        QTest::newRow("server hangs up mid-answer") << 1;
+    }
+    void connectionErrorsAreAnnouncedInQtsWords() {
+        QFETCH(int, kind);
+        HttpTestServer other;
+        QVERIFY(other.start());
+        if (kind == 0) {
+            other.stop(); // nobody listens on that port any more
+        } else {
+            HttpTestServer::Response cut;
+            cut.body = page(QByteArray(4000, 'x'));
+            cut.mode = HttpTestServer::Response::Mode::CloseMidBody;
+            other.route(kChangeLog, cut);
+        }
+        qputenv("OMBREL_WEB_BASE", other.base());
+        const QString expected = qtErrorFor(QUrl(other.base() + kChangeLog));
+        MessageAnswerer answerer;
+        QVUpdates::CheckForUpdates(false, countingCallback());
+        QTRY_COMPARE(mCallbacks, 1);
+        qputenv("OMBREL_WEB_BASE", mServer->base());
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(answerer.messages.size(), 1);
+        QCOMPARE(answerer.messages[0].text, QString("Check For Updates"));
+        QCOMPARE(answerer.messages[0].informativeText, expected);
+        QVERIFY(!storedLastCheck().isString());
+        QVERIFY(updateWindows().isEmpty());
+    }
+
+    void quietCheckShowsNoMessage_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("window");
+        QTest::newRow("newer") << QByteArray("1.0.1") << false << true;
+        QTest::newRow("latest") << QByteArray("1.0") << false << false;
+        QTest::newRow("unexpected page") << page("<p>nothing</p>") << false << false;
+        QTest::newRow("connection error") << QByteArray() << true << false;
+    }
+    void quietCheckShowsNoMessage() {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, refused);
+        QFETCH(bool, window);
+        HttpTestServer closed;
+        QVERIFY(closed.start());
+        closed.stop();
+        if (refused)
+            qputenv("OMBREL_WEB_BASE", closed.base());
+        mServer->route(kChangeLog, body);
+        MessageAnswerer answerer;
+        QVUpdates::CheckForUpdates(true, countingCallback());
+        QTRY_COMPARE(mCallbacks, 1);
+        qputenv("OMBREL_WEB_BASE", mServer->base());
+        QTest::qWait(100);
+        QVERIFY(answerer.messages.isEmpty());
+        QCOMPARE(updateWindows().size(), window ? 1 : 0);
+        if (window)
+            QTRY_COMPARE(visibleUpdateWindows(), 1);
+        QCOMPARE(mCallbacks, 1);
+    }
+
+    // The second check replaces the first: only its flag, its callback and its outcome count.
+    void secondCheckReplacesTheFirst() {
+        mServer->route(kChangeLog, "1.0");
+        MessageAnswerer answerer;
+        int firstCallbacks = 0;
+        QVUpdates::CheckForUpdates(false, [&firstCallbacks] { ++firstCallbacks; });
+        QVUpdates::CheckForUpdates(true, countingCallback());
+        QTRY_COMPARE(mCallbacks, 1);
+        QTest::qWait(300);
+        QCOMPARE(mCallbacks, 1);
+        QCOMPARE(firstCallbacks, 0);
+        QVERIFY(answerer.messages.isEmpty());
+    }
+
+    // A check replaced while its newer-version window is pending opens no window.
+    void replacedCheckOpensNoWindow() {
+        mServer->route(kChangeLog, "1.0.1");
+        QVUpdates::CheckForUpdates(true, countingCallback());
+        QTRY_COMPARE(mServer->count(kChangeLog), 1);
+        QTest::qWait(60); // the answer is in, its window pending
+        mServer->route(kChangeLog, "1.0");
+        int secondCallbacks = 0;
+        QVUpdates::CheckForUpdates(true, [&secondCallbacks] { ++secondCallbacks; });
+        QTRY_COMPARE(secondCallbacks, 1);
+        QTest::qWait(250);
+        QVERIFY(updateWindows().isEmpty());
+        QCOMPARE(mCallbacks, 0);
+    }
+
+    // The callback runs once the check is done: a check it starts runs on its own.
+    void callbackMayStartANewCheck() {
+        mServer->route(kChangeLog, "1.0");
+        MessageAnswerer answerer;
+        int calls = 0;
+        QVUpdates::CheckForUpdates(true, [&calls] {
+            if (++calls == 1)
+                QVUpdates::CheckForUpdates(false);
+        });
+        QTRY_COMPARE(answerer.messages.size(), 1);
+        QCOMPARE(answerer.messages[0].informativeText,
+                 QString("This software is the latest version."));
+        QCOMPARE(mServer->count(kChangeLog), 2);
+        QCOMPARE(calls, 1);
+    }
+
+    // The body read stops at 4 MiB: a label further on is never seen, one before it is.
+    void hugeAnswerIsCut_data() {
+        QTest::addColumn<bool>("labelFirst");
+        QTest::addColumn<bool>("window");
+        QTest::newRow("label after 4 MiB") << false << false;
+        QTest::newRow("label at the start") << true << true;
+    }
+    void hugeAnswerIsCut() {
+        QFETCH(bool, labelFirst);
+        QFETCH(bool, window);
+        const QByteArray label = "<span class=\"label\">9.0</span>\n";
+        QByteArray body = labelFirst ? label : QByteArray();
+        body += QByteArray(20 * 1024 * 1024, 'x');
+        if (!labelFirst)
+            body += label;
+        mServer->route(kChangeLog, body);
+        MessageAnswerer answerer;
+        QVUpdates::CheckForUpdates(false, countingCallback());
+        QTRY_COMPARE_WITH_TIMEOUT(mCallbacks, 1, 20000);
+        QCOMPARE(updateWindows().size(), window ? 1 : 0);
+        if (!window) {
+            QCOMPARE(answerer.messages.size(), 1);
+            QCOMPARE(answerer.messages[0].informativeText, QVUpdates::kUnexpectedData);
+        }
+    }
+
+    // The record of the check cannot be written: the report says so once, and the check
+    // ends there without a message, a window or its callback.
+    void failedRecordIsReported() {
+        mServer->route(kChangeLog, "1.0");
+        QVSettings::detail::resetForTests(); // nothing loaded
+        MessageAnswerer answerer;
+        QVUpdates::CheckForUpdates(false, countingCallback());
+        QTRY_COMPARE(mReports.size(), 1);
+        QTest::qWait(200);
+        QCOMPARE(mReports.size(), 1);
+        QVERIFY(answerer.messages.isEmpty());
+        QCOMPARE(mCallbacks, 0);
+        // The next check works again.
+        QVSettings::Load();
+        QVUpdates::CheckForUpdates(false, countingCallback());
+        QTRY_COMPARE(mCallbacks, 1);
+        QCOMPARE(answerer.messages.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestUpdateChecker)
+#include "test_update_checker.moc"

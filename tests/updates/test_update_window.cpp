@@ -1,0 +1,635 @@
+// The "Software Update" window: built hidden, shown once its change log has loaded from a real
+// server on 127.0.0.1; its texts, layout, check box, buttons, menu items and frame.
+
+#include "../platform/gnome_contrast.h"
+#include "http_test_server.h"
+#include "mainwindow/menu_handlers.h"
+#include "platform/guard.h"
+#include "platform/system_colors.h"
+#include "settings/data_folder.h"
+#include "settings/qvsettings.h"
+#include "updates/html_viewer.h"
+#include "updates/localized_string.h"
+#include "updates/qvupdates.h"
+#include "updates/windows_button.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPainter>
+#include <QPalette>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTranslator>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+// Translates the keys it is given, like an id-based .qm file.
+class MapTranslator : public QTranslator {
+public:
+    QHash<QString, QString> texts;
+    bool isEmpty() const override { return false; }
+    QString translate(const char*, const char* sourceText, const char*, int) const override {
+        return texts.value(QString::fromUtf8(sourceText));
+    }
+};
+
+const QByteArray kChangeLog = "/Ombrel/changelog.html";
+
+QByteArray page(const QByteArray& body) {
+    return "<html><head><title>Changes</title></head><body>" + body + "</body></html>";
+}
+
+QPalette paletteWith(const QColor& window, const QColor& text) {
+    QPalette palette;
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    return palette;
+}
+
+QString settingsPath() {
+    return QDir(Globals::DataFolder()).filePath(QStringLiteral("settings.json"));
+}
+
+void writeSettings(const QByteArray& json) {
+    QDir().mkpath(Globals::DataFolder());
+    QFile file(settingsPath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(json);
+}
+
+QByteArray readSettings() {
+    QFile file(settingsPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// Clicks the link whose text is linkText in the viewer, as a user would.
+void clickLink(HTMLViewer* viewer, const QString& linkText) {
+    QTextCursor cursor = viewer->document()->find(linkText);
+    QVERIFY2(!cursor.isNull(), qPrintable(linkText));
+    cursor.setPosition(cursor.selectionStart() + 1);
+    const QPoint at = viewer->cursorRect(cursor).center();
+    QTest::mouseClick(viewer->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+} // namespace
+
+class TestUpdateWindow : public QObject {
+    Q_OBJECT
+
+    HttpTestServer* mServer = nullptr;
+    UrlCatcher mCatcher;
+    QStringList mReports;
+    QList<QPointer<QVUpdates>> mWindows;
+
+    // A window as the update checker builds it: new, version assigned, Show.
+    QVUpdates* makeWindow(const QString& version = QStringLiteral("1.0"), bool show = true) {
+        auto* window = new QVUpdates();
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        mWindows.append(window);
+        window->Version(version);
+        if (show)
+            window->Show();
+        return window;
+    }
+    QVUpdates* shownWindow() {
+        QVUpdates* window = makeWindow();
+        if (!QTest::qWaitFor([window] { return window->isVisible(); }))
+            return nullptr;
+        return window;
+    }
+
+private slots:
+    void initTestCase() {
+        useMemorySettingsBackend();
+        setGnomeHighContrast(false);
+        QStandardPaths::setTestModeEnabled(true);
+        QApplication::setQuitOnLastWindowClosed(false);
+        mServer = new HttpTestServer(this);
+        QVERIFY(mServer->start());
+        qputenv("OMBREL_WEB_BASE", mServer->base());
+        setUnhandledErrorReport(
+            [this](const QString&, const QString& message) { mReports.append(message); });
+    }
+    void init() {
+        mReports.clear();
+        mServer->requests.clear();
+        mServer->route(kChangeLog, page("<h1>Ombrel 1.0.1</h1><p>Fixes.</p>"
+                                        "<p><a href=\"other.html\">older changes</a></p>"));
+        mServer->route("/Ombrel/other.html", page("<h1>Older changes</h1>"));
+        QDir(Globals::DataFolder()).removeRecursively();
+        QVERIFY(QDir().mkpath(Globals::DataFolder()));
+        QVSettings::detail::resetForTests();
+        QVSettings::Load();
+    }
+    void cleanup() {
+        for (const QPointer<QVUpdates>& window : mWindows)
+            delete window.data();
+        mWindows.clear();
+        QApplication::setPalette(QPalette());
+        setGnomeHighContrast(false);
+        QDesktopServices::unsetUrlHandler("http");
+        QDesktopServices::unsetUrlHandler("https");
+        mCatcher.urls.clear();
+    }
+
+    // Show only starts the load; the window appears once the page is there.
+    void hiddenUntilThePageHasLoaded() {
+        QVUpdates* window = makeWindow();
+        QVERIFY(!window->isVisible());
+        QTRY_VERIFY(window->isVisible());
+        QCOMPARE(mServer->requests, QList<QByteArray>{kChangeLog});
+        QVERIFY(window->ctlNotes()->toPlainText().contains("Ombrel 1.0.1"));
+        QCOMPARE(window->ctlNotes()->url().path(), QString(kChangeLog));
+        QCOMPARE(window->ctlNotes()->document()->baseUrl(), window->ctlNotes()->url());
+        QVERIFY(mReports.isEmpty());
+    }
+
+    void staysHiddenWhenThePageDoesNotLoad_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("404 page") << 0;
+        QTest::newRow("500 page") << 1;
+        QTest::newRow("server never answers") << 2;
+        QTest::newRow("server hangs up mid-page") << 3;
+    }
+    void staysHiddenWhenThePageDoesNotLoad() {
+        QFETCH(int, mode);
+        HttpTestServer::Response response;
+        response.body = page("<p>Something</p>");
+        response.status = mode == 0 ? 404 : mode == 1 ? 500 : 200;
+        if (mode == 2)
+            response.mode = HttpTestServer::Response::Mode::Silent;
+        if (mode == 3)
+            response.mode = HttpTestServer::Response::Mode::CloseMidBody;
+        mServer->route(kChangeLog, response);
+        QVUpdates* window = makeWindow();
+        QSignalSpy complete(window->ctlNotes(), &HTMLViewer::DocumentComplete);
+        QTRY_COMPARE(mServer->count(kChangeLog), 1);
+        QTest::qWait(300);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(complete.count(), 0);
+        QVERIFY(mReports.isEmpty());
+    }
+
+    // Following a link in the change log completes another load: the window shows again, and
+    // the change log is not fetched a second time.
+    void laterLoadShowsAgainWithoutReloading() {
+        QVUpdates* window = shownWindow();
+        QVERIFY(window);
+        window->hide();
+        clickLink(window->ctlNotes(), "older changes");
+        QTRY_VERIFY(window->isVisible());
+        QVERIFY(window->ctlNotes()->toPlainText().contains("Older changes"));
+        QCOMPARE(mServer->count(kChangeLog), 1);
+        QCOMPARE(mServer->count("/Ombrel/other.html"), 1);
+        QCOMPARE(window->ctlNotes()->url().path(), QString("/Ombrel/other.html"));
+    }
+
+    void linksOtherThanWebAreNotFollowed_data() {
+        QTest::addColumn<QByteArray>("href");
+        QTest::newRow("file") << QByteArray("file:///etc/hostname");
+        QTest::newRow("qrc") << QByteArray("qrc:/imgIcon64.png");
+        QTest::newRow("data") << QByteArray("data:text/html,<h1>injected</h1>");
+        QTest::newRow("javascript") << QByteArray("javascript:alert(1)");
+        QTest::newRow("ftp") << QByteArray("ftp://127.0.0.1/x");
+    }
+    void linksOtherThanWebAreNotFollowed() {
+        QFETCH(QByteArray, href);
+        mServer->route(kChangeLog, page("<p>Before <a href=\"" + href + "\">elsewhere</a></p>"));
+        QVUpdates* window = shownWindow();
+        QVERIFY(window);
+        HTMLViewer* viewer = window->ctlNotes();
+        QSignalSpy complete(viewer, &HTMLViewer::DocumentComplete);
+        const QString before = viewer->toHtml();
+        clickLink(viewer, "elsewhere");
+        QTest::qWait(200);
+        QCOMPARE(complete.count(), 0);
+        QCOMPARE(viewer->toHtml(), before);
+        QCOMPARE(viewer->url().path(), QString(kChangeLog));
+        QCOMPARE(mServer->requests.size(), 1);
+    }
+
+    // Pictures and style sheets of the page are never fetched, from anywhere.
+    void pageResourcesAreNotLoaded() {
+        mServer->route(kChangeLog, page("<img src=\"file:///usr/share/pixmaps/debian-logo.png\">"
+                                        "<img src=\"qrc:/imgIcon64.png\"><img src=\"pic.png\">"
+                                        "<p>Text</p>"));
+        QVUpdates* window = shownWindow();
+        QVERIFY(window);
+        QTest::qWait(100);
+        QCOMPARE(mServer->requests, QList<QByteArray>{kChangeLog});
+        const QTextDocument* doc = window->ctlNotes()->document();
+        QVERIFY(!doc->resource(QTextDocument::ImageResource, QUrl("qrc:/imgIcon64.png")).isValid());
+    }
+
+    // A huge page is cut at the cap and shown as far as it arrived.
+    void hugePageIsCutAndShown() {
+        QByteArray body = "<html><body><p>HEAD</p><pre>";
+        const QByteArray line(1023, 'x');
+        while (body.size() < 20 * 1024 * 1024)
+            body += line + '\n';
+        body += "</pre><p>TAIL</p></body></html>";
+        mServer->route(kChangeLog, body);
+        QVUpdates* window = makeWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 20000);
+        const QString text = window->ctlNotes()->toPlainText();
+        QVERIFY(text.startsWith("HEAD"));
+        QVERIFY(!text.contains("TAIL"));
+        QVERIFY(text.size() <= UrlConnection::kMaxBodyBytes);
+        QVERIFY(text.size() > UrlConnection::kMaxBodyBytes / 2);
+    }
+
+    void explanationNamesTheVersion_data() {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1.0") << "1.0"
+                             << "You have version 1.0. Would you like to open the website to "
+                                "download the update?";
+        QTest::newRow("empty") << ""
+                               << "You have version . Would you like to open the website to "
+                                  "download the update?";
+        QTest::newRow("markup stays text") << "<b>2</b>"
+                                           << "You have version <b>2</b>. Would you like to open "
+                                              "the website to download the update?";
+    }
+    void explanationNamesTheVersion() {
+        QFETCH(QString, version);
+        QFETCH(QString, text);
+        QVUpdates* window = makeWindow(version, false);
+        QCOMPARE(window->lblExplanation()->text(), text);
+        QCOMPARE(window->lblExplanation()->textFormat(), Qt::PlainText);
+        // A second assignment replaces the first version.
+        window->Version("3.1");
+        QCOMPARE(window->lblExplanation()->text(),
+                 QString(text).replace("version " + version + ".", "version 3.1."));
+    }
+
+    void translatedExplanation_data() {
+        QTest::addColumn<QString>("translation");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("placeholder twice") << "Version %version% (%version%) ist da."
+                                           << "Version 1.0 (1.0) ist da.";
+        QTest::newRow("no placeholder") << "Neue Version."
+                                        << "Neue Version.";
+        QTest::newRow("other case is not the placeholder") << "Du hast %VERSION%."
+                                                           << "Du hast %VERSION%.";
+    }
+    void translatedExplanation() {
+        QFETCH(QString, translation);
+        QFETCH(QString, text);
+        MapTranslator translator;
+        translator.texts.insert("QVUpdates.Update_Available_explanation", translation);
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        QVUpdates* window = makeWindow("1.0", false);
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(window->lblExplanation()->text(), text);
+        // The untranslated texts keep their English defaults.
+        QCOMPARE(window->lblMsg()->text(), QString("An update for this software is available!"));
+    }
+
+    void englishDefaultsWithoutTranslations() {
+        QCOMPARE(QVUpdates::Cancel(), QString("Cancel"));
+        QCOMPARE(QVUpdates::Check_at_launch(), QString("Automatically check for updates"));
+        QCOMPARE(QVUpdates::Check_For_Updates(), QString("Check For Updates"));
+        QCOMPARE(QVUpdates::kClose(), QString("Close"));
+        QCOMPARE(QVUpdates::Open_Website(), QString("Open Website"));
+        QCOMPARE(QVUpdates::Software_Update(), QString("Software Update"));
+        QCOMPARE(QVUpdates::This_version_current(),
+                 QString("This software is the latest version."));
+        QCOMPARE(QVUpdates::Update_Available(),
+                 QString("An update for this software is available!"));
+        QCOMPARE(QVUpdates::Update_Available_explanation(),
+                 QString("You have version %version%. Would you like to open the website to "
+                         "download the update?"));
+
+        QVUpdates* window = makeWindow("1.0", false);
+        QCOMPARE(window->windowTitle(), QString("Software Update"));
+        QCOMPARE(window->lblMsg()->text(), QVUpdates::Update_Available());
+        QVERIFY(window->lblMsg()->font().bold());
+        QVERIFY(!window->lblExplanation()->font().bold());
+        QVERIFY(window->lblExplanation()->wordWrap());
+        QCOMPARE(window->btnOK()->text(), QString("Open Website"));
+        QCOMPARE(window->btnClose()->text(), QString("Close"));
+        QCOMPARE(window->chkUpdates()->text(), QString("Automatically check for updates"));
+        QVERIFY(!window->cvsIcon()->pixmap().isNull());
+    }
+
+    // A real id-based .qm file, compiled from tests/updates/ombrel_test_de.ts.
+    void idBasedTranslationFile() {
+        QTranslator translator;
+        QVERIFY(translator.load(":/i18n/ombrel_test_de.qm"));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        const QString close = QVUpdates::kClose();
+        const QString website = QVUpdates::Open_Website();
+        QVUpdates* window = makeWindow("1.0", false);
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(close, QString("Schlie\u00dfen"));
+        QCOMPARE(website, QString("Open Website")); // not in the file
+        QCOMPARE(window->btnClose()->text(), QString("Schlie\u00dfen"));
+        // The title is a fixed text in every language.
+        QCOMPARE(window->windowTitle(), QString("Software Update"));
+        QCOMPARE(GetLocalizedString("QVUpdates.kClose", "Close"), QString("Close"));
+    }
+
+    void layoutFollowsTheWindowSize_data() {
+        QTest::addColumn<QSize>("asked");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("notes");
+        QTest::addColumn<QRect>("ok");
+        QTest::addColumn<QRect>("close");
+        QTest::addColumn<QRect>("check");
+        QTest::addColumn<int>("labelWidth");
+        QTest::addColumn<QRect>("frame");
+        QTest::newRow("design size")
+            << QSize(660, 380) << QSize(660, 380) << QRect(96, 60, 544, 268)
+            << QRect(520, 340, 120, 20) << QRect(428, 340, 80, 20) << QRect(96, 340, 230, 20) << 544
+            << QRect(95, 59, 546, 270);
+        QTest::newRow("grown by 100 both ways")
+            << QSize(760, 480) << QSize(760, 480) << QRect(96, 60, 644, 368)
+            << QRect(620, 440, 120, 20) << QRect(528, 440, 80, 20) << QRect(96, 440, 230, 20) << 644
+            << QRect(95, 59, 646, 370);
+        QTest::newRow("smaller than the minimum")
+            << QSize(500, 200) << QSize(660, 300) << QRect(96, 60, 544, 188)
+            << QRect(520, 260, 120, 20) << QRect(428, 260, 80, 20) << QRect(96, 260, 230, 20) << 544
+            << QRect(95, 59, 546, 190);
+    }
+    void layoutFollowsTheWindowSize() {
+        QFETCH(QSize, asked);
+        QFETCH(QSize, size);
+        QFETCH(QRect, notes);
+        QFETCH(QRect, ok);
+        QFETCH(QRect, close);
+        QFETCH(QRect, check);
+        QFETCH(int, labelWidth);
+        QFETCH(QRect, frame);
+        QVUpdates* window = makeWindow("1.0", false);
+        QCOMPARE(window->size(), QSize(660, 380));
+        QCOMPARE(window->minimumSize(), QSize(660, 300));
+        QCOMPARE(window->maximumSize(), QSize(32000, 32000));
+        window->show();
+        window->resize(asked);
+        QTRY_COMPARE(window->size(), size);
+        QTRY_COMPARE(window->ctlNotes()->geometry(), notes);
+        QCOMPARE(window->btnOK()->geometry(), ok);
+        QCOMPARE(window->btnClose()->geometry(), close);
+        QCOMPARE(window->chkUpdates()->geometry(), check);
+        QCOMPARE(window->cvsIcon()->geometry(), QRect(16, 12, 64, 64));
+        QCOMPARE(window->lblMsg()->geometry(), QRect(96, 12, labelWidth, 20));
+        QCOMPARE(window->lblExplanation()->geometry(), QRect(96, 34, labelWidth, 20));
+        QCOMPARE(window->frameRect(), frame);
+    }
+
+    void tabOrderAndButtonRoles() {
+        // Tab walks a page's links before it leaves the viewer: this page has none.
+        mServer->route(kChangeLog, page("<p>Fixes.</p>"));
+        QVUpdates* window = shownWindow();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(window->btnOK()->isDefault());
+        QVERIFY(!window->btnClose()->isDefault());
+        QCOMPARE(window->cvsIcon()->focusPolicy(), Qt::NoFocus);
+        window->ctlNotes()->setFocus();
+        const QList<QWidget*> order{window->chkUpdates(), window->btnClose(), window->btnOK(),
+                                    window->ctlNotes()};
+        for (QWidget* next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+
+    void returnOpensTheWebsiteAndEscapeCloses_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("Return") << int(Qt::Key_Return) << true;
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << true;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+    }
+    void returnOpensTheWebsiteAndEscapeCloses() {
+        QFETCH(int, key);
+        QFETCH(bool, opened);
+        QDesktopServices::setUrlHandler("http", &mCatcher, "open");
+        QPointer<QVUpdates> window = shownWindow();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->chkUpdates()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QTRY_VERIFY(window.isNull());
+        QCOMPARE(mCatcher.urls.size(), opened ? 1 : 0);
+    }
+
+    void checkBoxFollowsTheSetting_data() {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("true") << QByteArray("{\"CheckForUpdatesAtLaunch\": true}") << true;
+        QTest::newRow("false") << QByteArray("{\"CheckForUpdatesAtLaunch\": false}") << false;
+        QTest::newRow("key missing") << QByteArray("{\"Other\": 1}") << false;
+        QTest::newRow("no file") << QByteArray() << false;
+    }
+    void checkBoxFollowsTheSetting() {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, ticked);
+        if (!settings.isEmpty())
+            writeSettings(settings);
+        QVSettings::Load();
+        QVUpdates* window = makeWindow("1.0", false);
+        QCOMPARE(window->chkUpdates()->isChecked(), ticked);
+        QVERIFY(window->chkUpdates()->isEnabled());
+        // Building the window never writes the setting.
+        QCOMPARE(readSettings(), settings);
+    }
+
+    void everyClickWritesTheSetting() {
+        QVUpdates* window = shownWindow();
+        QVERIFY(window);
+        for (bool expected : {true, false, true}) {
+            QTest::mouseClick(window->chkUpdates(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(8, window->chkUpdates()->height() / 2));
+            QCOMPARE(window->chkUpdates()->isChecked(), expected);
+            const QJsonObject saved = QJsonDocument::fromJson(readSettings()).object();
+            QCOMPARE(saved.value("CheckForUpdatesAtLaunch"), QJsonValue(expected));
+        }
+        QVERIFY(mReports.isEmpty());
+    }
+
+    void failedWriteIsReportedOnce() {
+        QVUpdates* window = shownWindow();
+        QVERIFY(window);
+        QVSettings::detail::resetForTests(); // nothing loaded: Set raises
+        QTest::mouseClick(window->chkUpdates(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(8, window->chkUpdates()->height() / 2));
+        QCOMPARE(mReports.size(), 1);
+        QVERIFY(window->chkUpdates()->isChecked());
+        QVERIFY(window->isVisible());
+    }
+
+    void openWebsiteOpensTheProductPageAndClosesOnlyItsWindow() {
+        QDesktopServices::setUrlHandler("http", &mCatcher, "open");
+        QPointer<QVUpdates> other = shownWindow();
+        QPointer<QVUpdates> window = shownWindow();
+        QVERIFY(other && window);
+        QTest::mouseClick(window->btnOK(), Qt::LeftButton);
+        QCOMPARE(mCatcher.urls, QList<QUrl>{QUrl(mServer->base() + "/Ombrel/")});
+        QTRY_VERIFY(window.isNull());
+        QVERIFY(other && other->isVisible());
+    }
+
+    // No browser opens the page: the report names it and the window stays for another try.
+    void openWebsiteWithoutBrowserKeepsTheWindow() {
+        QVUpdates* window = shownWindow();
+        QVERIFY(window);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(".*"));
+        QTest::mouseClick(window->btnOK(), Qt::LeftButton);
+        QCOMPARE(mReports.size(), 1);
+        QVERIFY(mReports[0].contains(mServer->base() + "/Ombrel/"));
+        QVERIFY(window->isVisible());
+    }
+
+    void eachWayOfClosingClosesOnlyItsWindow_data() {
+        QTest::addColumn<int>("way");
+        QTest::newRow("Close button") << 0;
+        QTest::newRow("File > Close") << 1;
+        QTest::newRow("title bar") << 2;
+    }
+    void eachWayOfClosingClosesOnlyItsWindow() {
+        QFETCH(int, way);
+        QPointer<QVUpdates> other = shownWindow();
+        QPointer<QVUpdates> window = shownWindow();
+        QVERIFY(other && window);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        if (way == 0) {
+            QTest::mouseClick(window->btnClose(), Qt::LeftButton);
+        } else if (way == 1) {
+            QVERIFY(wouldHandleMenuItem("FileClose"));
+            QVERIFY(dispatchMenuItem("FileClose"));
+        } else {
+            QVERIFY(window->close());
+        }
+        QTRY_VERIFY(window.isNull());
+        QVERIFY(other && other->isVisible());
+    }
+
+    void editItemsActOnTheViewer() {
+        QVUpdates* window = shownWindow();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        HTMLViewer* viewer = window->ctlNotes();
+        viewer->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), viewer);
+        const QString text = viewer->toPlainText();
+        for (const char* item : {"EditClear", "EditCopy", "EditCut", "EditPaste", "EditSelectAll"})
+            QVERIFY2(wouldHandleMenuItem(item), item);
+
+        QVERIFY(dispatchMenuItem("EditSelectAll"));
+        QCOMPARE(viewer->textCursor().selectedText().size(), text.size());
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(dispatchMenuItem("EditCopy"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        // The page is read-only: Cut, Paste and Delete are handled and change nothing.
+        QGuiApplication::clipboard()->setText("pasted");
+        for (const char* item : {"EditCut", "EditPaste", "EditClear"}) {
+            QVERIFY2(dispatchMenuItem(item), item);
+            QCOMPARE(viewer->toPlainText(), text);
+        }
+        // Elsewhere in the window the viewer's items are not in force.
+        window->chkUpdates()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), window->chkUpdates());
+        QVERIFY(!wouldHandleMenuItem("EditSelectAll"));
+    }
+
+    void frameColour_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("contrast");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<int>("transparency");
+        // Tertiary label: the text colour at 26 % (light) or 25 % (dark) opacity.
+        QTest::newRow("light") << false << false << QColor(Qt::black) << 216;
+        QTest::newRow("light, increased contrast") << false << true << QColor(Qt::black) << 189;
+        QTest::newRow("dark") << true << false << QColor(230, 230, 230) << 216;
+        QTest::newRow("dark, increased contrast") << true << true << QColor(230, 230, 230) << 192;
+    }
+    void frameColour() {
+        QFETCH(bool, dark);
+        QFETCH(bool, contrast);
+        QFETCH(QColor, text);
+        QFETCH(int, transparency);
+        const QColor background = dark ? QColor(30, 30, 30) : QColor(236, 236, 236);
+        QApplication::setPalette(paletteWith(background, text));
+        setGnomeHighContrast(contrast);
+        const ColorValue expected{quint8(text.red()), quint8(text.green()), quint8(text.blue()),
+                                  quint8(transparency)};
+        QCOMPARE(QVUpdates::frameColor(), expected);
+
+        // The painted outline lies exactly one unit around the viewer, in that colour.
+        QVUpdates* window = makeWindow("1.0", false);
+        window->ctlNotes()->setHtml("<p></p>");
+        QImage image(window->size(), QImage::Format_ARGB32);
+        image.fill(background);
+        window->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        const QRect frame = window->frameRect();
+        QCOMPARE(frame, QRect(95, 59, 546, 270));
+        const double alpha = (255 - transparency) / 255.0;
+        const auto blend = [&](int fg, int bg) { return fg * alpha + bg * (1 - alpha); };
+        const QList<QPoint> onFrame{{95, 150}, {640, 150}, {300, 59}, {300, 328}, {95, 59}};
+        for (const QPoint& p : onFrame) {
+            const QColor c = image.pixelColor(p);
+            QVERIFY2(qAbs(c.red() - blend(text.red(), background.red())) <= 2,
+                     qPrintable(QString("(%1,%2) red %3").arg(p.x()).arg(p.y()).arg(c.red())));
+        }
+        for (const QPoint& p : QList<QPoint>{{94, 150}, {641, 150}, {300, 58}, {300, 329}})
+            QCOMPARE(image.pixelColor(p), background);
+    }
+
+    // The frame follows the appearance and the contrast switch at the next paint.
+    void frameColourIsReadAtEachPaint() {
+        QApplication::setPalette(paletteWith(QColor(236, 236, 236), Qt::black));
+        const ColorValue light = QVUpdates::frameColor();
+        QApplication::setPalette(paletteWith(QColor(30, 30, 30), QColor(230, 230, 230)));
+        QVERIFY(!(QVUpdates::frameColor() == light));
+        setGnomeHighContrast(true);
+        QVERIFY(QVUpdates::frameColor().transparency != 216);
+    }
+
+    void twoWindowsLoadAndShowEachOnItsOwn() {
+        QVUpdates* first = makeWindow();
+        QVUpdates* second = makeWindow();
+        QTRY_VERIFY(first->isVisible() && second->isVisible());
+        QCOMPARE(mServer->count(kChangeLog), 2);
+    }
+
+    void windowsButtonRaisesOpenOnceWhenShown() {
+        WindowsButton button;
+        QSignalSpy open(&button, &WindowsButton::Open);
+        QCOMPARE(open.count(), 0);
+        button.show();
+        QCOMPARE(open.count(), 1);
+        QCOMPARE(open.at(0).at(0).value<WindowsButton*>(), &button);
+        button.hide();
+        button.show();
+        QCOMPARE(open.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestUpdateWindow)
+#include "test_update_window.moc"

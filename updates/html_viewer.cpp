@@ -1,0 +1,104 @@
+#include "updates/html_viewer.h"
+
+#include "platform/guard.h"
+
+#include <QStringDecoder>
+#include <QTextCursor>
+#include <QTextDocument>
+
+// Visible text is English, written as plain literals (no tr()); only the texts of
+// qvupdates_texts.cpp go through the translation lookup.
+
+namespace {
+
+bool isWebAddress(const QUrl& url) {
+    return url.isValid() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+} // namespace
+
+HTMLViewer::HTMLViewer(QWidget* parent)
+    : QTextBrowser(parent), mConnection(new UrlConnection(this)) {
+    setReadOnly(true);
+    // Links are ours to follow: QTextBrowser would open any scheme, local files included.
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+        Guarded(QStringLiteral("Following a link of the change log"), [&] { followLink(link); });
+    });
+    connect(mConnection, &UrlConnection::ContentReceived, this,
+            [this](UrlConnection*, const QUrl& url, int status, const QByteArray& body) {
+                Guarded(QStringLiteral("Showing the change log"),
+                        [&] { pageReceived(url, status, body); });
+            });
+}
+
+void HTMLViewer::LoadURL(const QUrl& url) {
+    if (!isWebAddress(url)) {
+        mConnection->abort();
+        return;
+    }
+    mConnection->Send(url, kTimeoutSeconds);
+}
+
+void HTMLViewer::followLink(const QUrl& link) {
+    const QUrl target = mUrl.resolved(link);
+    // A link within the page shown only scrolls.
+    if (target.hasFragment() &&
+        target.adjusted(QUrl::RemoveFragment) == mUrl.adjusted(QUrl::RemoveFragment)) {
+        scrollToAnchor(target.fragment());
+        return;
+    }
+    if (isWebAddress(target))
+        LoadURL(target);
+}
+
+void HTMLViewer::pageReceived(const QUrl& url, int httpStatus, const QByteArray& body) {
+    if (httpStatus < 200 || httpStatus > 299)
+        return;
+    // The page's own charset declaration or byte-order mark decides; UTF-8 otherwise.
+    QStringDecoder decoder = QStringDecoder::decoderForHtml(body);
+    const QString html = decoder.isValid() ? QString(decoder(body)) : QString::fromUtf8(body);
+    mUrl = url;
+    document()->setBaseUrl(url);
+    setHtml(html);
+    if (url.hasFragment())
+        scrollToAnchor(url.fragment());
+    emit DocumentComplete(this, url.toString());
+}
+
+QVariant HTMLViewer::loadResource(int, const QUrl&) {
+    // Pictures, style sheets and the like stay unloaded: nothing from the page reaches the disk,
+    // qrc or the network behind the user's back.
+    return {};
+}
+
+bool HTMLViewer::EditClear_Action() {
+    if (!isReadOnly())
+        textCursor().removeSelectedText();
+    return true;
+}
+
+bool HTMLViewer::EditCopy_Action() {
+    copy();
+    return true;
+}
+
+bool HTMLViewer::EditCut_Action() {
+    // A read-only page keeps its text: cutting from it does nothing, like in a browser.
+    if (!isReadOnly())
+        cut();
+    return true;
+}
+
+bool HTMLViewer::EditPaste_Action() {
+    if (!isReadOnly())
+        paste();
+    return true;
+}
+
+bool HTMLViewer::EditSelectAll_Action() {
+    selectAll();
+    return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// One HTTP GET. An answer that carries an HTTP status is content, whatever the status; a failure
+// without one (refused, timed out, cut off mid-answer, an https to http redirect) is an error
+// with Qt's own message. The body read is capped, so a broken or hostile server cannot exhaust
+// memory: beyond the cap the transfer is aborted and what arrived counts as the body.
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+class QNetworkReply;
+
+class UrlConnection : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kMaxBodyBytes = 4 * 1024 * 1024;
+
+    explicit UrlConnection(QObject* parent = nullptr);
+    // A request still running is aborted and reports nothing.
+    ~UrlConnection() override;
+
+    // Starts the GET and returns at once; exactly one of the signals follows, on this thread,
+    // unless the request is aborted first. Redirects are followed, never from https to http.
+    void Send(const QUrl& url, int timeoutSeconds);
+    // Drops the running request without a signal.
+    void abort();
+
+    bool isRunning() const { return !mReply.isNull(); }
+    // Whether the last body stopped at the cap.
+    bool wasTruncated() const { return mbTruncated; }
+
+signals:
+    // url is the final address, after redirects.
+    void ContentReceived(UrlConnection* sender, const QUrl& url, int httpStatus,
+                         const QByteArray& body);
+    void Error(UrlConnection* sender, const QString& message);
+
+private:
+    void readAvailable();
+    void takeAvailable();
+    void finish();
+
+    QPointer<QNetworkReply> mReply;
+    QByteArray mBody;
+    bool mbTruncated = false;
+};
