@@ -541,7 +541,7 @@ private slots:
         QFETCH(QStringList, answers);
         QFETCH(QString, removeAfterFirstSave);
         QFETCH(QStringList, folders);
-        for (const QString& folder : {"out", "out2"})
+        for (const char* folder : {"out", "out2"})
             QVERIFY(QDir().mkpath(path(folder)));
         for (const QString& answer : answers)
             mPrompter->answers << (answer.isEmpty() ? std::optional<QString>() : path(answer));
