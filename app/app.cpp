@@ -79,10 +79,24 @@ void App::Event_NewDocument() {
 
 void App::Event_Open() {
     const QString folder = Globals::DataFolder();
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        throw IOException(
-            ("Could not create the data folder " + QDir::toNativeSeparators(folder)).toStdString());
-    QVSettings::Load();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        IOException error("The folder could not be created.");
+        error.Heading = "Ombrel could not create its data folder";
+        error.File = QDir::toNativeSeparators(folder).toStdString();
+        error.Consequence = "Ombrel starts with its default settings.";
+        throw error;
+    }
+    try {
+        QVSettings::Load();
+    } catch (RuntimeException& error) {
+        // The store's own message stays as it is; the report adds what the user needs around it.
+        error.Heading = "Ombrel could not read its settings file";
+        error.File =
+            QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("settings.json")))
+                .toStdString();
+        error.Consequence = "Ombrel starts with its default settings and leaves the file as it is.";
+        throw;
+    }
     // The launch check is quiet: it speaks up only with the update window.
     if (QVSettings::Get(QStringLiteral("CheckForUpdatesAtLaunch"), false).toBool())
         QVUpdates::CheckForUpdates(true);

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
 
 #include <cerrno>
 #include <exception>
@@ -27,6 +29,30 @@ ConversionRun::SavePrompt& savePrompt() {
     static ConversionRun::SavePrompt prompt = &ConversionRun::defaultSavePrompt;
     return prompt;
 }
+
+// The folder of the last successful save in this process; empty before it.
+QString& lastSaveFolder() {
+    static QString folder;
+    return folder;
+}
+
+// The wait cursor for as long as it lives, so that it goes again whatever way its scope ends.
+class BusyCursor {
+public:
+    BusyCursor() : mShown(qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        if (mShown)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyCursor() {
+        if (mShown)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    bool mShown;
+};
 
 QString systemReason(int error) {
     return qt_error_string(error);
@@ -79,7 +105,7 @@ std::string readRegularFile(const QString& path) {
     if (S_ISDIR(info.st_mode))
         throw IOException("Is a folder");
     if (!S_ISREG(info.st_mode))
-        throw IOException("not a regular file");
+        throw IOException("Not a regular file");
 
     std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
     std::size_t filled = 0;
@@ -102,29 +128,59 @@ std::string readRegularFile(const QString& path) {
 
 namespace ConversionRunDetail {
 
-void namingPath(const QString& action, const QString& path, const std::function<void()>& fn) {
-    const std::string prefix =
-        (action + QLatin1Char(' ') + QDir::toNativeSeparators(path) + QStringLiteral(": "))
-            .toStdString();
+void naming(const QString& heading, const QString& path, const std::function<void()>& fn) {
+    const auto described = [&](RuntimeException& error) -> RuntimeException& {
+        error.Heading = heading.toStdString();
+        error.File = QDir::toNativeSeparators(path).toStdString();
+        return error;
+    };
     try {
         fn();
     } catch (RuntimeException& error) {
-        const std::string reason =
-            error.Message.empty() ? "error " + std::to_string(error.ErrorNumber) : error.Message;
-        error.Message = prefix + reason;
+        if (error.Message.empty())
+            error.Message = "error " + std::to_string(error.ErrorNumber);
+        described(error);
         throw; // keeps its class: an IOException stays one
     } catch (const std::bad_alloc&) {
-        throw RuntimeException(prefix + "out of memory");
-    } catch (const std::exception& error) {
-        throw RuntimeException(prefix + error.what());
+        RuntimeException error("Out of memory");
+        throw described(error);
+    } catch (const std::exception& e) {
+        RuntimeException error(e.what());
+        throw described(error);
     } catch (...) {
-        throw RuntimeException(prefix + "unknown error");
+        RuntimeException error("Unknown error");
+        throw described(error);
     }
+}
+
+QString remainingNotConverted(const QStringList& entries, qsizetype index) {
+    qsizetype count = 0;
+    for (qsizetype i = index + 1; i < entries.size(); ++i) {
+        if (ConversionRun::isScriptName(QFileInfo(entries[i]).fileName()))
+            ++count;
+    }
+    if (count == 0)
+        return {};
+    if (count == 1)
+        return QStringLiteral("The remaining script of this drop was not converted.");
+    return QStringLiteral("The remaining %1 scripts of this drop were not converted.").arg(count);
+}
+
+void resetForTests() {
+    lastSaveFolder().clear();
 }
 
 } // namespace ConversionRunDetail
 
-using ConversionRunDetail::namingPath;
+using ConversionRunDetail::naming;
+
+namespace {
+
+const QString kReadHeading = QStringLiteral("Ombrel could not read a script");
+const QString kConvertHeading = QStringLiteral("Ombrel could not convert a script");
+const QString kWriteHeading = QStringLiteral("Ombrel could not save a converted script");
+
+} // namespace
 
 const QString ConversionRun::kSubRipFilter = QStringLiteral("SubRip/SRT Subtitles (*.srt)");
 
@@ -132,14 +188,19 @@ void ConversionRun::setSavePrompt(SavePrompt prompt) {
     savePrompt() = prompt ? std::move(prompt) : SavePrompt(&ConversionRun::defaultSavePrompt);
 }
 
-std::optional<QString> ConversionRun::defaultSavePrompt(const QString& suggestedName,
+std::optional<QString> ConversionRun::defaultSavePrompt(const QString& folder,
+                                                        const QString& suggestedName,
                                                         const QString& filter) {
     QFileDialog dialog(nullptr);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(filter);
     dialog.setDefaultSuffix(QStringLiteral("srt"));
+    dialog.setDirectory(folder);
     dialog.selectFile(suggestedName);
+    // Selected, so that typing replaces it, as in the platforms' own Save dialogs.
+    if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        edit->selectAll();
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
@@ -153,16 +214,26 @@ QStringList ConversionRun::expandSingleFolder(const QStringList& entries) {
         return entries;
     const QString folder = entries.first();
     QDir dir(folder);
-    if (!dir.isReadable())
-        throw IOException((QStringLiteral("Could not list ") + QDir::toNativeSeparators(folder) +
-                           QStringLiteral(": Permission denied"))
-                              .toStdString());
+    if (!dir.isReadable()) {
+        IOException error("Permission denied");
+        error.Heading = "Ombrel could not open the dropped folder";
+        error.File = QDir::toNativeSeparators(folder).toStdString();
+        error.Consequence = "No script of this drop was converted.";
+        throw error;
+    }
     QStringList children;
     const QFileInfoList listing = dir.entryInfoList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name | QDir::LocaleAware);
     for (const QFileInfo& entry : listing)
         children << resolved(entry);
     return children;
+}
+
+QString ConversionRun::saveFolderFor(const QString& scriptPath) {
+    const QString& last = lastSaveFolder();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    return QFileInfo(scriptPath).absolutePath();
 }
 
 bool ConversionRun::isScriptName(const QString& name) {
@@ -173,25 +244,27 @@ bool ConversionRun::isScriptName(const QString& name) {
 
 std::string ConversionRun::readScript(const QString& path) {
     std::string bytes;
-    namingPath(QStringLiteral("Could not read"), path, [&] { bytes = readRegularFile(path); });
+    naming(kReadHeading, path, [&] { bytes = readRegularFile(path); });
     return bytes;
 }
 
 std::string ConversionRun::convertScript(const QString& path) {
+    const BusyCursor busy;
     std::string bytes = readScript(path);
     std::string srt;
-    namingPath(QStringLiteral("Could not convert"), path,
-               [&] { srt = SRT::FromAss(SRT::DecodeScript(std::move(bytes))); });
+    // The bytes are handed on, not copied: the peak is the script plus its SubRip text.
+    naming(kConvertHeading, path, [&] { srt = SRT::FromAss(SRT::DecodeScript(std::move(bytes))); });
     return srt;
 }
 
 void ConversionRun::writeResult(const QString& path, const std::string& text) {
-    namingPath(QStringLiteral("Could not write"), path, [&] {
+    naming(kWriteHeading, path, [&] {
         // QSaveFile's own reason for this case names the path again.
         const QFileInfo existing(path);
         if (existing.exists() && !existing.isWritable())
-            throw IOException("Existing file is not writable");
-        writeFileSafely(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+            throw IOException("The file is read-only.");
+        writeFileSafely(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
+                        InPlace::WhenFolderIsReadOnly);
     });
 }
 
@@ -199,18 +272,28 @@ ConversionRun::ConversionRun(StopCheck stopped) : mStopped(std::move(stopped)) {
 
 void ConversionRun::walk(QStringList entries) const {
     const QString filter = kSubRipFilter;
-    for (const QString& entry : entries) {
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString& entry = entries[i];
         if (mStopped && mStopped())
             return;
         if (!isScriptName(QFileInfo(entry).fileName()))
             continue;
-        // Read and converted before the prompt: every prompt stands for a converted script.
-        const std::string srt = convertScript(entry);
-        const QString suggested =
-            QString::fromStdString(Globals::ReplaceExtension(entry.toStdString(), "srt"));
-        const std::optional<QString> chosen = savePrompt()(suggested, filter);
-        if (!chosen || chosen->isEmpty())
-            continue;
-        writeResult(*chosen, srt);
+        try {
+            // Read and converted before the prompt: every prompt stands for a converted script.
+            const std::string srt = convertScript(entry);
+            const QString suggested =
+                QString::fromStdString(Globals::ReplaceExtension(entry.toStdString(), "srt"));
+            const std::optional<QString> chosen =
+                savePrompt()(saveFolderFor(entry), suggested, filter);
+            if (!chosen || chosen->isEmpty())
+                continue;
+            writeResult(*chosen, srt);
+            lastSaveFolder() = QFileInfo(*chosen).absolutePath();
+        } catch (RuntimeException& error) {
+            if (error.Consequence.empty())
+                error.Consequence =
+                    ConversionRunDetail::remainingNotConverted(entries, i).toStdString();
+            throw;
+        }
     }
 }

@@ -17,6 +17,13 @@ public:
     // UTF-8 text of the failure, as shown to the user.
     std::string Message;
     int ErrorNumber = 0;
+
+    // What the report tells the user around Message, each filled in on the way out by the code
+    // that knows it and empty until then: what failed, in the user's words ("Ombrel could not
+    // read a script"); the file concerned; what happens next.
+    std::string Heading;
+    std::string File;
+    std::string Consequence;
 };
 
 class IOException : public RuntimeException {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -22,11 +23,21 @@ bool hasRealDisplay() {
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
-void defaultReport(const QString& context, const QString& message) {
-    qCritical().noquote() << QStringLiteral("Unhandled error in %1: %2").arg(context, message);
+QString defaultHeading(const QString& context) {
+    return QStringLiteral("%1 failed.").arg(context);
+}
+
+void defaultReport(const ErrorReport& report) {
+    QString line = report.file.isEmpty() ? report.message
+                                         : report.file + QStringLiteral(": ") + report.message;
+    if (report.heading != defaultHeading(report.context))
+        line = report.heading + QStringLiteral(": ") + line;
+    qCritical().noquote() << QStringLiteral("Unhandled error in %1: %2").arg(report.context, line);
     if (hasRealDisplay()) {
-        QMessageBox::critical(nullptr, QCoreApplication::applicationName(),
-                              QStringLiteral("%1 failed.\n\n%2").arg(context, message));
+        QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), report.heading,
+                        QMessageBox::Ok);
+        box.setInformativeText(report.details());
+        box.exec();
     }
 }
 
@@ -37,32 +48,49 @@ UnhandledErrorReport& currentReport() {
 
 } // namespace
 
+QString ErrorReport::details() const {
+    QStringList parts;
+    for (const QString* part : {&file, &consequence, &message}) {
+        if (!part->isEmpty())
+            parts << *part;
+    }
+    return parts.join(QStringLiteral("\n\n"));
+}
+
 void setUnhandledErrorReport(UnhandledErrorReport report) {
     currentReport() = std::move(report);
 }
 
-void reportUnhandledError(const QString& context, const QString& message) {
-    if (const auto& report = currentReport())
-        report(context, message);
+void reportUnhandledError(const ErrorReport& report) {
+    if (const auto& custom = currentReport())
+        custom(report);
     else
-        defaultReport(context, message);
+        defaultReport(report);
+}
+
+void reportUnhandledError(const QString& context, const QString& message) {
+    reportUnhandledError(ErrorReport{context, defaultHeading(context), {}, {}, message});
 }
 
 void Guarded(const QString& context, const std::function<void()>& fn) {
-    QString message;
+    ErrorReport report{context, defaultHeading(context), {}, {}, {}};
     try {
         fn();
         return;
     } catch (const RuntimeException& e) {
-        message = e.Message.empty() ? QStringLiteral("error %1").arg(e.ErrorNumber)
-                                    : QString::fromStdString(e.Message);
+        report.message = e.Message.empty() ? QStringLiteral("error %1").arg(e.ErrorNumber)
+                                           : QString::fromStdString(e.Message);
+        if (!e.Heading.empty())
+            report.heading = QString::fromStdString(e.Heading);
+        report.file = QString::fromStdString(e.File);
+        report.consequence = QString::fromStdString(e.Consequence);
     } catch (const std::exception& e) {
-        message = QString::fromUtf8(e.what());
+        report.message = QString::fromUtf8(e.what());
     } catch (...) {
-        message = QStringLiteral("unknown error");
+        report.message = QStringLiteral("unknown error");
     }
     try {
-        reportUnhandledError(context, message);
+        reportUnhandledError(report);
     } catch (...) {
         // A report that fails itself must not take the event loop down with it.
         std::fputs("Unhandled error while reporting an unhandled error\n", stderr);

@@ -5,17 +5,43 @@
 
 #include <QString>
 
+#include <concepts>
 #include <functional>
 
-using UnhandledErrorReport = std::function<void(const QString& context, const QString& message)>;
+// One failure as the user is told of it.
+struct ErrorReport {
+    QString context;     // the guarded step ("Starting Ombrel")
+    QString heading;     // what failed, in the user's words
+    QString file;        // the file concerned; may be empty
+    QString consequence; // what happens next; may be empty
+    QString message;     // the error's own message
 
-// Runs fn. A RuntimeException is reported with its Message (or "error N" when it has none), any
-// other std::exception with what(), anything else as "unknown error". Nothing escapes.
+    // The text under the heading: the file, what happens next and the message, in that order,
+    // each a paragraph of its own, empty parts left out.
+    QString details() const;
+};
+
+using UnhandledErrorReport = std::function<void(const ErrorReport& report)>;
+
+// Runs fn. A RuntimeException is reported with its Message (or "error N" when it has none) and
+// the Heading, File and Consequence it carries; the heading defaults to "<context> failed.". Any
+// other std::exception is reported with what(), anything else as "unknown error". Nothing
+// escapes.
 void Guarded(const QString& context, const std::function<void()>& fn);
 
 // Replaces the report; an empty function restores the default one. The default writes one
 // line to stderr and, when a QApplication with a real display runs, shows a modal critical
-// message naming what failed and why.
+// message: the heading, then details().
 void setUnhandledErrorReport(UnhandledErrorReport report);
 
+// The same for a report that needs only the guarded step and the error's message.
+template <typename Fn>
+requires std::invocable<Fn&, const QString&, const QString&>
+void setUnhandledErrorReport(Fn report) {
+    setUnhandledErrorReport(UnhandledErrorReport(
+        [report](const ErrorReport& r) mutable { report(r.context, r.message); }));
+}
+
+void reportUnhandledError(const ErrorReport& report);
+// A report of the step and a message alone, under the heading "<context> failed.".
 void reportUnhandledError(const QString& context, const QString& message);

@@ -2,10 +2,17 @@
 
 #include "platform/errors.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
-void writeFileSafely(const QString& path, QByteArrayView bytes) {
+void writeFileSafely(const QString& path, QByteArrayView bytes, InPlace inPlace) {
     QSaveFile file(path);
+    // Only where the temporary file cannot be made: anywhere else a failed write must leave
+    // the old file whole.
+    if (inPlace == InPlace::WhenFolderIsReadOnly) {
+        const QFileInfo info(path);
+        file.setDirectWriteFallback(!QFileInfo(info.absolutePath()).isWritable());
+    }
     // Unbuffered, so that every short or failed write shows here: commit() does
     // not notice a failure while flushing its own buffer and would put a
     // truncated file in place.

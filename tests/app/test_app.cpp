@@ -33,6 +33,7 @@ class TestApp : public QObject {
     Q_OBJECT
 private:
     QStringList mReports;
+    QList<ErrorReport> mErrorReports;
 
     static QList<winDropFiles*> mainWindows() {
         QList<winDropFiles*> list;
@@ -60,11 +61,14 @@ private slots:
         QVERIFY(App::instance());
         // Closing the last window must not end the test run.
         QApplication::setQuitOnLastWindowClosed(false);
-        setUnhandledErrorReport(
-            [this](const QString&, const QString& message) { mReports << message; });
+        setUnhandledErrorReport([this](const ErrorReport& report) {
+            mReports << report.message;
+            mErrorReports << report;
+        });
     }
     void init() {
         mReports.clear();
+        mErrorReports.clear();
         QDir(Globals::DataFolder()).removeRecursively();
     }
     void cleanup() {
@@ -108,23 +112,47 @@ private slots:
         QVERIFY(mReports.isEmpty());
     }
 
+    // The report says that the settings file could not be read, names it, says that Ombrel goes
+    // on with its defaults and leaves the file alone, then gives the store's own message; the
+    // launch goes on and the file keeps its bytes.
+    void brokenSettingsAreReportedAndLaunchGoesOn_data() {
+        QTest::addColumn<bool>("folderInstead"); // settings.json is a folder
+        QTest::addColumn<QString>("message");
+        QTest::newRow("invalid JSON")
+            << false << "Could not parse settings file. JSONException: illegal value at offset 30";
+        QTest::newRow("cannot be read")
+            << true << "Could not read settings file. IOException: file to open is a directory";
+    }
     void brokenSettingsAreReportedAndLaunchGoesOn() {
+        QFETCH(bool, folderInstead);
+        QFETCH(QString, message);
         QVERIFY(QDir().mkpath(Globals::DataFolder()));
         const QString file = Globals::DataFolder() + "/settings.json";
         const QByteArray broken = "{ \"CheckForUpdatesAtLaunch\": tru";
-        {
+        if (folderInstead) {
+            QVERIFY(QDir().mkpath(file));
+        } else {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(broken);
         }
         App::instance()->launch();
         QTRY_COMPARE(mainWindows().size(), 1);
-        QCOMPARE(mReports.size(), 1);
-        QVERIFY2(mReports.first().startsWith("Could not parse settings file. JSONException: "),
-                 qPrintable(mReports.first()));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), broken);
+        QCOMPARE(mErrorReports.size(), 1);
+        const ErrorReport& report = mErrorReports.first();
+        QCOMPARE(report.heading, QStringLiteral("Ombrel could not read its settings file"));
+        QCOMPARE(report.details(),
+                 QDir::toNativeSeparators(file) +
+                     "\n\nOmbrel starts with its default settings and leaves the file as it is."
+                     "\n\n" +
+                     message);
+        if (folderInstead) {
+            QVERIFY(QFileInfo(file).isDir());
+        } else {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), broken);
+        }
     }
 
     void fileOpenAddsAWindowWithoutADialog() {

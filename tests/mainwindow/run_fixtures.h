@@ -26,21 +26,28 @@ inline const QByteArray kSrt = "1\n00:00:01,500 --> 00:00:04,000\nHello\nworld\n
 
 // Answers Save prompts from a list of answers (none left: cancel) and records what was asked.
 struct Prompter {
+    QStringList folders;
     QStringList suggested;
     QStringList filters;
     QList<std::optional<QString>> answers;
     std::function<void()> onFirstPrompt;
 
     void install() {
-        ConversionRun::setSavePrompt([this](const QString& name, const QString& filter) {
-            suggested << name;
-            filters << filter;
-            if (suggested.size() == 1 && onFirstPrompt)
-                onFirstPrompt();
-            return answers.isEmpty() ? std::optional<QString>() : answers.takeFirst();
-        });
+        ConversionRunDetail::resetForTests();
+        ConversionRun::setSavePrompt(
+            [this](const QString& folder, const QString& name, const QString& filter) {
+                folders << folder;
+                suggested << name;
+                filters << filter;
+                if (suggested.size() == 1 && onFirstPrompt)
+                    onFirstPrompt();
+                return answers.isEmpty() ? std::optional<QString>() : answers.takeFirst();
+            });
     }
-    ~Prompter() { ConversionRun::setSavePrompt(nullptr); }
+    ~Prompter() {
+        ConversionRun::setSavePrompt(nullptr);
+        ConversionRunDetail::resetForTests();
+    }
 };
 
 // The kinds of entry that are not regular files but may carry a script's name.

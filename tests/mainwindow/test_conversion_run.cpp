@@ -8,6 +8,7 @@
 #include "tests/support/test_files.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -15,24 +16,53 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace RunFixtures;
 using namespace TestSupport;
 
 namespace {
 
-// The message of the RuntimeException that fn raises.
-template <typename Fn> QString failureOf(Fn&& fn) {
+// What the RuntimeException that fn raises tells the report.
+struct Failure {
+    QString heading;
+    QString file;
+    QString consequence;
+    QString message;
+    bool raised = false;
+};
+
+template <typename Fn> Failure failureOf(Fn&& fn) {
     try {
         fn();
     } catch (const RuntimeException& error) {
-        return QString::fromStdString(error.Message);
+        return {QString::fromStdString(error.Heading), QString::fromStdString(error.File),
+                QString::fromStdString(error.Consequence), QString::fromStdString(error.Message),
+                true};
     }
-    return QStringLiteral("(nothing raised)");
+    return {};
+}
+
+const QString kReadHeading = QStringLiteral("Ombrel could not read a script");
+const QString kConvertHeading = QStringLiteral("Ombrel could not convert a script");
+const QString kWriteHeading = QStringLiteral("Ombrel could not save a converted script");
+const QString kOneRemains = QStringLiteral("The remaining script of this drop was not converted.");
+
+// Allocations of exactly gWatchedSize bytes are the read buffer of the script under test: the
+// replaced operator new notes the override cursor at that moment and, when asked, fails them.
+std::atomic<std::size_t> gWatchedSize{0};
+std::atomic<bool> gFailWatched{false};
+std::atomic<int> gCursorAtWatched{-1}; // -1: not seen; -2: no override cursor
+
+bool runningAsRoot() {
+    return ::geteuid() == 0;
 }
 
 enum class Thrown { BadAlloc, StdError, Runtime, RuntimeWithoutMessage, IO, Int };
@@ -40,6 +70,26 @@ enum class Thrown { BadAlloc, StdError, Runtime, RuntimeWithoutMessage, IO, Int 
 } // namespace
 
 Q_DECLARE_METATYPE(Thrown)
+Q_DECLARE_METATYPE(QList<QStringList>)
+
+void* operator new(std::size_t size) {
+    const std::size_t watched = gWatchedSize.load(std::memory_order_relaxed);
+    if (watched != 0 && size == watched) {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        gCursorAtWatched = cursor ? int(cursor->shape()) : -2;
+        if (gFailWatched)
+            throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 class TestConversionRun : public QObject {
     Q_OBJECT
@@ -181,40 +231,46 @@ private slots:
         QCOMPARE(QByteArray(read.data(), qsizetype(read.size())), bytes);
     }
 
-    // Each failure ends the run with a message that names the failing path exactly once;
-    // nothing is written, and entries after it are not asked.
-    void failuresNameThePathOnce_data() {
-        QTest::addColumn<QString>("setup");    // what stands at the failing entry
-        QTest::addColumn<QString>("entry");    // the entry that fails, inside the temp folder
-        QTest::addColumn<QString>("expected"); // %1: the failing path
+    // Each failure ends the run saying what failed, naming the failing path once (as its file,
+    // not in the message) and that the script after it was not converted; nothing is written,
+    // and entries after it are not asked.
+    void failuresSayWhatFailed_data() {
+        QTest::addColumn<QString>("setup"); // what stands at the failing entry
+        QTest::addColumn<QString>("entry"); // the entry that fails, inside the temp folder
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("message");
 
-        QTest::newRow("missing script") << "missing"
-                                        << "gone.ass"
-                                        << "Could not read %1: No such file or directory";
+        QTest::newRow("missing script")
+            << "missing"
+            << "gone.ass" << kReadHeading << "No such file or directory";
+        QTest::newRow("unreadable script") << "unreadable"
+                                           << "locked.ass" << kReadHeading << "Permission denied";
         QTest::newRow("folder named like a script") << "folder"
-                                                    << "dir.ass"
-                                                    << "Could not read %1: Is a folder";
+                                                    << "dir.ass" << kReadHeading << "Is a folder";
         QTest::newRow("FIFO") << "fifo"
-                              << "x.ass"
-                              << "Could not read %1: not a regular file";
+                              << "x.ass" << kReadHeading << "Not a regular file";
         QTest::newRow("link to /dev/zero") << "zero"
-                                           << "z.ass"
-                                           << "Could not read %1: not a regular file";
-        QTest::newRow("output under a file") << "plainfile"
-                                             << "plainfile/out.srt"
-                                             << "Could not write %1: Not a directory";
+                                           << "z.ass" << kReadHeading << "Not a regular file";
+        QTest::newRow("output under a file")
+            << "plainfile"
+            << "plainfile/out.srt" << kWriteHeading << "Not a directory";
         QTest::newRow("read-only existing output")
             << "readonly"
-            << "locked.srt"
-            << "Could not write %1: Existing file is not writable";
+            << "locked.srt" << kWriteHeading << "The file is read-only.";
     }
-    void failuresNameThePathOnce() {
+    void failuresSayWhatFailed() {
         QFETCH(QString, setup);
         QFETCH(QString, entry);
-        QFETCH(QString, expected);
+        QFETCH(QString, heading);
+        QFETCH(QString, message);
         const QString failing = path(entry);
         QStringList dropped{failing};
         if (setup == "missing") {
+        } else if (setup == "unreadable") {
+            if (runningAsRoot())
+                QSKIP("Permission bits are not enforced for root");
+            script(entry);
+            QVERIFY(QFile::setPermissions(failing, {}));
         } else if (setup == "folder") {
             QVERIFY(QDir().mkpath(failing));
         } else if (setup == "fifo") {
@@ -225,10 +281,10 @@ private slots:
             if (setup == "plainfile") {
                 writeBytes(path("plainfile"), "x");
             } else {
+                if (runningAsRoot())
+                    QSKIP("Permission bits are not enforced for root");
                 writeBytes(failing, "precious");
                 QVERIFY(QFile::setPermissions(failing, QFileDevice::ReadOwner));
-                if (QFileInfo(failing).isWritable())
-                    QSKIP("Permission bits are not enforced for this user (root)");
             }
             dropped = {script("a.ass")};
             mPrompter->answers = {failing};
@@ -237,9 +293,11 @@ private slots:
         if (mPrompter->answers.isEmpty())
             mPrompter->answers = {path("after.srt")};
 
-        const QString message = failureOf([&] { run(dropped); });
-        QCOMPARE(message, expected.arg(QDir::toNativeSeparators(failing)));
-        QCOMPARE(message.count(QDir::toNativeSeparators(failing)), 1);
+        const Failure failure = failureOf([&] { run(dropped); });
+        QCOMPARE(failure.heading, heading);
+        QCOMPARE(failure.file, QDir::toNativeSeparators(failing));
+        QCOMPARE(failure.consequence, kOneRemains);
+        QCOMPARE(failure.message, message);
         QVERIFY(!mPrompter->suggested.contains("after.srt"));
         QVERIFY(!QFileInfo::exists(path("after.srt")));
         if (setup == "readonly")
@@ -248,61 +306,111 @@ private slots:
                  setup == "readonly" ? QStringList{"locked.srt"} : QStringList{});
     }
 
+    // Only the scripts after the failing entry count, whatever else the drop holds.
+    void remainingScriptsAreCounted_data() {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<int>("failing");
+        QTest::addColumn<QString>("expected");
+        const QStringList five{"/d/1.ass", "/d/2.ass", "/d/3.ssa", "/d/4.ass", "/d/5.ass"};
+        QTest::newRow("three remain")
+            << five << 1 << "The remaining 3 scripts of this drop were not converted.";
+        QTest::newRow("one remains") << five << 3 << QString(kOneRemains);
+        QTest::newRow("none remain") << five << 4 << QString();
+        QTest::newRow("other files are not counted")
+            << QStringList{"/d/1.ass", "/d/notes.txt", "/d/sub", "/d/2.SSA"} << 0
+            << QString(kOneRemains);
+        QTest::newRow("only other files remain")
+            << QStringList{"/d/1.ass", "/d/notes.txt", "/d/movie.ass.txt"} << 0 << QString();
+    }
+    void remainingScriptsAreCounted() {
+        QFETCH(QStringList, entries);
+        QFETCH(int, failing);
+        QFETCH(QString, expected);
+        QCOMPARE(ConversionRunDetail::remainingNotConverted(entries, failing), expected);
+    }
+
+    // A failed write in the middle of three scripts: the first stays saved, the third is not
+    // asked, and the report says so.
+    void failedWriteInTheMiddleOfThree() {
+        const QStringList in = {script("one.ass"), script("two.ass"), script("three.ass")};
+        writeBytes(path("plainfile"), "x");
+        const QString failing = path("plainfile/two.srt");
+        mPrompter->answers = {path("one.srt"), failing, path("three.srt")};
+        const Failure failure = failureOf([&] { run(in); });
+        QCOMPARE(failure.heading, kWriteHeading);
+        QCOMPARE(failure.file, QDir::toNativeSeparators(failing));
+        QCOMPARE(failure.consequence, kOneRemains);
+        QCOMPARE(failure.message, QStringLiteral("Not a directory"));
+        QCOMPARE(mPrompter->suggested, (QStringList{"one.srt", "two.srt"}));
+        QCOMPARE(readBytes(path("one.srt")), kSrt);
+        QVERIFY(!QFileInfo::exists(path("three.srt")));
+    }
+
+    void unlistableFolderSaysNothingWasConverted() {
+        if (runningAsRoot())
+            QSKIP("Permission bits are not enforced for root");
+        script("f/a.ass");
+        QVERIFY(QFile::setPermissions(path("f"), {}));
+        const Failure failure = failureOf([&] { run({path("f")}); });
+        QVERIFY(QFile::setPermissions(path("f"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner));
+        QCOMPARE(failure.heading, QStringLiteral("Ombrel could not open the dropped folder"));
+        QCOMPARE(failure.file, QDir::toNativeSeparators(path("f")));
+        QCOMPARE(failure.consequence, QStringLiteral("No script of this drop was converted."));
+        QCOMPARE(failure.message, QStringLiteral("Permission denied"));
+    }
+
     // In a dropped folder the children are resolved: a FIFO keeps its name and is refused, a
     // link stands for its target, so one to /dev/zero fails the name test and is passed over.
     void oddFilesInADroppedFolder_data() {
         QTest::addColumn<OddFile>("kind");
-        QTest::addColumn<QString>("expected"); // %1: the refused path; empty: none refused
-        QTest::newRow("FIFO") << OddFile::Fifo << "Could not read %1: not a regular file";
-        QTest::newRow("link to a FIFO")
-            << OddFile::LinkToFifo << "Could not read %1: not a regular file";
-        QTest::newRow("link to /dev/zero") << OddFile::LinkToDevZero << QString();
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("FIFO") << OddFile::Fifo << true;
+        QTest::newRow("link to a FIFO") << OddFile::LinkToFifo << true;
+        QTest::newRow("link to /dev/zero") << OddFile::LinkToDevZero << false;
     }
     void oddFilesInADroppedFolder() {
         QFETCH(OddFile, kind);
-        QFETCH(QString, expected);
+        QFETCH(bool, refused);
         const QString odd = path("f/b.ass");
         QVERIFY(makeOddFile(kind, odd, path("targets")));
         script("f/a.ass");
         script("f/c.ass");
         mPrompter->answers = {path("a.srt"), path("c.srt")};
-        const QString message = failureOf([&] { run({path("f")}); });
-        if (expected.isEmpty()) {
-            QCOMPARE(message, QStringLiteral("(nothing raised)"));
+        const Failure failure = failureOf([&] { run({path("f")}); });
+        if (!refused) {
+            QVERIFY(!failure.raised);
             QCOMPARE(mPrompter->suggested, (QStringList{"a.srt", "c.srt"}));
             return;
         }
-        const QString refused = QFileInfo(odd).canonicalFilePath();
-        QCOMPARE(message, expected.arg(QDir::toNativeSeparators(refused)));
+        QCOMPARE(failure.heading, kReadHeading);
+        QCOMPARE(failure.file, QDir::toNativeSeparators(QFileInfo(odd).canonicalFilePath()));
+        QCOMPARE(failure.message, QStringLiteral("Not a regular file"));
+        QCOMPARE(failure.consequence, kOneRemains);
         QCOMPARE(mPrompter->suggested, QStringList{"a.srt"});
         QVERIFY(!QFileInfo::exists(path("c.srt")));
     }
 
-    void namingPathWrapsWhateverIsThrown_data() {
+    void namingWrapsWhateverIsThrown_data() {
         QTest::addColumn<Thrown>("thrown");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("isIO");
-        QTest::newRow("out of memory")
-            << Thrown::BadAlloc << "Could not convert /x/a.ass: out of memory" << false;
-        QTest::newRow("std::exception")
-            << Thrown::StdError << "Could not convert /x/a.ass: broken" << false;
-        QTest::newRow("RuntimeException")
-            << Thrown::Runtime << "Could not convert /x/a.ass: bad cue" << false;
+        QTest::newRow("out of memory") << Thrown::BadAlloc << "Out of memory" << false;
+        QTest::newRow("std::exception") << Thrown::StdError << "broken" << false;
+        QTest::newRow("RuntimeException") << Thrown::Runtime << "bad cue" << false;
         QTest::newRow("RuntimeException without a message")
-            << Thrown::RuntimeWithoutMessage << "Could not convert /x/a.ass: error 7" << false;
-        QTest::newRow("IOException stays one")
-            << Thrown::IO << "Could not convert /x/a.ass: disk gone" << true;
-        QTest::newRow("anything else")
-            << Thrown::Int << "Could not convert /x/a.ass: unknown error" << false;
+            << Thrown::RuntimeWithoutMessage << "error 7" << false;
+        QTest::newRow("IOException stays one") << Thrown::IO << "disk gone" << true;
+        QTest::newRow("anything else") << Thrown::Int << "Unknown error" << false;
     }
-    void namingPathWrapsWhateverIsThrown() {
+    void namingWrapsWhateverIsThrown() {
         QFETCH(Thrown, thrown);
         QFETCH(QString, expected);
         QFETCH(bool, isIO);
         bool caughtIO = false;
-        const QString message = failureOf([&] {
+        const Failure failure = failureOf([&] {
             try {
-                ConversionRunDetail::namingPath("Could not convert", "/x/a.ass", [&] {
+                ConversionRunDetail::naming(kConvertHeading, "/x/a.ass", [&] {
                     switch (thrown) {
                     case Thrown::BadAlloc:
                         throw std::bad_alloc();
@@ -323,7 +431,9 @@ private slots:
                 throw;
             }
         });
-        QCOMPARE(message, expected);
+        QCOMPARE(failure.heading, kConvertHeading);
+        QCOMPARE(failure.file, QDir::toNativeSeparators("/x/a.ass"));
+        QCOMPARE(failure.message, expected);
         QCOMPARE(caughtIO, isIO);
     }
 
@@ -361,14 +471,15 @@ private slots:
         // Reading takes 2 units' worth; decoding needs 3 more while the input is still held.
         rlimit capped = saved;
         capped.rlim_cur = used + rlim_t(2 * kUnits) + rlim_t(kUnits);
-        QString message;
+        Failure failure;
         {
             QCOMPARE(setrlimit(RLIMIT_AS, &capped), 0);
-            message = failureOf([&] { ConversionRun().walk({in}); });
+            failure = failureOf([&] { ConversionRun().walk({in}); });
             setrlimit(RLIMIT_AS, &saved);
         }
-        QCOMPARE(message, QStringLiteral("Could not convert %1: out of memory")
-                              .arg(QDir::toNativeSeparators(in)));
+        QCOMPARE(failure.heading, kConvertHeading);
+        QCOMPARE(failure.file, QDir::toNativeSeparators(in));
+        QCOMPARE(failure.message, QStringLiteral("Out of memory"));
         QVERIFY(mPrompter->suggested.isEmpty());
         QVERIFY(!QFileInfo::exists(path("wide.srt")));
     }
@@ -385,43 +496,207 @@ private slots:
         const QString in = script("big.ass", bigScript);
         mPrompter->answers = {out};
 
-        QString message;
+        Failure failure;
         {
             FileSizeLimit limit(64 * 1024);
             QVERIFY(limit.active());
-            message = failureOf([&] { run({in}); });
+            failure = failureOf([&] { run({in}); });
         }
-        QVERIFY2(message.startsWith("Could not write " + QDir::toNativeSeparators(out) + ": "),
-                 qPrintable(message));
+        QCOMPARE(failure.heading, kWriteHeading);
+        QCOMPARE(failure.file, QDir::toNativeSeparators(out));
+        QVERIFY(!failure.message.isEmpty());
+        QVERIFY2(!failure.message.contains(out), qPrintable(failure.message));
         QCOMPARE(readBytes(out), old);
         QCOMPARE(filesIn(".", {"big.srt*", ".big.srt*"}), QStringList{"big.srt"});
     }
 
+    // The prompt starts in the folder last saved into while the process runs; before any save
+    // (or once that folder is gone) in the script's own folder.
+    void saveFolder_data() {
+        QTest::addColumn<QList<QStringList>>("drops");     // scripts, one list per drop
+        QTest::addColumn<QStringList>("answers");          // "": cancel
+        QTest::addColumn<QString>("removeAfterFirstSave"); // a folder deleted then, or ""
+        QTest::addColumn<QStringList>("folders");          // where each prompt starts
+
+        QTest::newRow("first script of the first drop")
+            << QList<QStringList>{{"in/a.ass"}} << QStringList{"out/a.srt"} << QString()
+            << QStringList{"in"};
+        QTest::newRow("later script of a batch")
+            << QList<QStringList>{{"in/a.ass", "in2/b.ass", "in2/c.ass"}}
+            << QStringList{"out/a.srt", "out2/b.srt", "out/c.srt"} << QString()
+            << QStringList{"in", "out", "out2"};
+        QTest::newRow("a cancelled prompt saves nothing")
+            << QList<QStringList>{{"in/a.ass", "in2/b.ass"}} << QStringList{"", "out/b.srt"}
+            << QString() << QStringList{"in", "in2"};
+        QTest::newRow("second drop")
+            << QList<QStringList>{{"in/a.ass"}, {"in2/b.ass"}}
+            << QStringList{"out/a.srt", "out/b.srt"} << QString() << QStringList{"in", "out"};
+        QTest::newRow("the saved-into folder is gone")
+            << QList<QStringList>{{"in/a.ass"}, {"in2/b.ass"}}
+            << QStringList{"out/a.srt", "in2/b.srt"} << QStringLiteral("out")
+            << QStringList{"in", "in2"};
+    }
+    void saveFolder() {
+        QFETCH(QList<QStringList>, drops);
+        QFETCH(QStringList, answers);
+        QFETCH(QString, removeAfterFirstSave);
+        QFETCH(QStringList, folders);
+        for (const char* folder : {"out", "out2"})
+            QVERIFY(QDir().mkpath(path(folder)));
+        for (const QString& answer : answers)
+            mPrompter->answers << (answer.isEmpty() ? std::optional<QString>() : path(answer));
+        for (const QStringList& names : drops) {
+            QStringList dropped;
+            for (const QString& name : names)
+                dropped << script(name);
+            run(dropped);
+            if (!removeAfterFirstSave.isEmpty())
+                QVERIFY(QDir(path(removeAfterFirstSave)).removeRecursively());
+        }
+        QStringList expected;
+        for (const QString& folder : folders)
+            expected << QFileInfo(path(folder)).absoluteFilePath();
+        QCOMPARE(mPrompter->folders, expected);
+    }
+
+    // The real dialog: it opens in the script's folder with the suggested name selected, and the
+    // next one in the folder chosen for the first.
     void realSaveDialog() {
         ConversionRun::setSavePrompt(nullptr);
-        const QString out = path("chosen.srt");
-        bool sawDialog = false;
-        QString suggested;
+        QVERIFY(QDir().mkpath(path("out")));
+        const QStringList outs{path("out/chosen.srt"), path("out/second.srt")};
+        QStringList directories;
+        QStringList names;
+        QStringList selected;
         QTimer timer;
         timer.setInterval(20);
         connect(&timer, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
+            if (!dialog || directories.size() >= outs.size())
                 return;
-            timer.stop();
-            sawDialog = true;
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             QVERIFY(edit);
-            suggested = edit->text();
+            directories << dialog->directory().absolutePath();
+            names << edit->text();
+            selected << edit->selectedText();
             QVERIFY(dialog->nameFilters().contains("SubRip/SRT Subtitles (*.srt)"));
-            edit->setText(out);
+            edit->setText(outs[directories.size() - 1]);
             static_cast<QDialog*>(dialog)->accept();
         });
         timer.start();
-        run({script("episode.ass")});
-        QVERIFY(sawDialog);
-        QCOMPARE(suggested, QStringLiteral("episode.srt"));
-        QCOMPARE(readBytes(out), kSrt);
+        run({script("in/episode.ass"), script("in/next.ass")});
+        QCOMPARE(directories, (QStringList{QFileInfo(path("in")).absoluteFilePath(),
+                                           QFileInfo(path("out")).absoluteFilePath()}));
+        QCOMPARE(names, (QStringList{"episode.srt", "next.srt"}));
+        QCOMPARE(selected, names);
+        QCOMPARE(readBytes(outs[0]), kSrt);
+        QCOMPARE(readBytes(outs[1]), kSrt);
+    }
+
+    // Where no temporary file can be made beside it, a file the user may write is written over
+    // in place; a read-only file is refused; elsewhere the file is replaced whole, never written
+    // in place. Needs permission bits that hold, so not as root.
+    void writingInAReadOnlyFolder_data() {
+        QTest::addColumn<bool>("folderWritable");
+        QTest::addColumn<QString>("existing"); // "writable", "read-only" or "none"
+        QTest::addColumn<QString>("message");  // empty: written
+        QTest::addColumn<bool>("sameFile");    // the written file is the old one, in place
+
+        QTest::newRow("writable file, read-only folder")
+            << false << "writable" << QString() << true;
+        QTest::newRow("writable file, writable folder") << true << "writable" << QString() << false;
+        QTest::newRow("read-only file, writable folder") << true << "read-only"
+                                                         << "The file is read-only." << true;
+        QTest::newRow("read-only file, read-only folder") << false << "read-only"
+                                                          << "The file is read-only." << true;
+        QTest::newRow("new file, read-only folder") << false << "none"
+                                                    << "Permission denied" << false;
+    }
+    void writingInAReadOnlyFolder() {
+        QFETCH(bool, folderWritable);
+        QFETCH(QString, existing);
+        QFETCH(QString, message);
+        QFETCH(bool, sameFile);
+        if (runningAsRoot())
+            QSKIP("Permission bits are not enforced for root");
+        const QString in = script("a.ass");
+        const QString folder = path("target");
+        const QString out = path("target/a.srt");
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray old = "old contents, longer than the new text will be, so that a write "
+                               "in place that kept its tail would show";
+        struct stat before {};
+        if (existing != "none") {
+            writeBytes(out, old);
+            if (existing == "read-only")
+                QVERIFY(QFile::setPermissions(out, QFileDevice::ReadOwner));
+            QCOMPARE(::stat(QFile::encodeName(out).constData(), &before), 0);
+        }
+        const QFileDevice::Permissions open =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        if (!folderWritable)
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        mPrompter->answers = {out};
+        const Failure failure = failureOf([&] { run({in}); });
+        QVERIFY(QFile::setPermissions(folder, open));
+
+        if (message.isEmpty()) {
+            QVERIFY2(!failure.raised, qPrintable(failure.message));
+            QCOMPARE(readBytes(out), kSrt);
+        } else {
+            QCOMPARE(failure.heading, kWriteHeading);
+            QCOMPARE(failure.file, QDir::toNativeSeparators(out));
+            QCOMPARE(failure.message, message);
+            if (existing != "none")
+                QCOMPARE(readBytes(out), old);
+            else
+                QVERIFY(!QFileInfo::exists(out));
+        }
+        if (existing != "none") {
+            struct stat after {};
+            QCOMPARE(::stat(QFile::encodeName(out).constData(), &after), 0);
+            QCOMPARE(after.st_ino == before.st_ino, sameFile);
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 existing == "none" ? QStringList{} : QStringList{"a.srt"});
+    }
+
+    // The wait cursor shows while the script is read and converted, and is gone before the Save
+    // dialog and after a failure.
+    void busyCursorWhileConverting_data() {
+        QTest::addColumn<bool>("failRead");
+        QTest::newRow("converted") << false;
+        QTest::newRow("reading fails") << true;
+    }
+    void busyCursorWhileConverting() {
+        QFETCH(bool, failRead);
+        QByteArray bytes = kScript;
+        bytes.append(QByteArray(123457 - bytes.size(), '\n'));
+        const QString in = script("busy.ass", bytes);
+        int cursorAtPrompt = -1;
+        ConversionRun::setSavePrompt([&](const QString&, const QString&, const QString&) {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            cursorAtPrompt = cursor ? int(cursor->shape()) : -2;
+            return std::optional<QString>(path("busy.srt"));
+        });
+        gCursorAtWatched = -1;
+        gFailWatched = failRead;
+        gWatchedSize = std::size_t(bytes.size()) + 1; // the read buffer and its terminator
+        const Failure failure = failureOf([&] { run({in}); });
+        gWatchedSize = 0;
+        gFailWatched = false;
+
+        QCOMPARE(gCursorAtWatched.load(), int(Qt::WaitCursor));
+        QVERIFY(!QGuiApplication::overrideCursor());
+        if (failRead) {
+            QCOMPARE(failure.heading, kReadHeading);
+            QCOMPARE(failure.message, QStringLiteral("Out of memory"));
+            QCOMPARE(cursorAtPrompt, -1);
+        } else {
+            QVERIFY(!failure.raised);
+            QCOMPARE(cursorAtPrompt, -2);
+            QCOMPARE(readBytes(path("busy.srt")), kSrt);
+        }
     }
 
     void corpusScriptIsConverted() {

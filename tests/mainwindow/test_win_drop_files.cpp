@@ -21,6 +21,8 @@
 
 #include <optional>
 
+#include <unistd.h>
+
 using namespace RunFixtures;
 using namespace TestSupport;
 
@@ -48,11 +50,19 @@ void drop(winDropFiles& w, const QStringList& paths) {
 
 struct Reports {
     QStringList messages;
+    QList<ErrorReport> reports;
     void install() {
-        setUnhandledErrorReport(
-            [this](const QString&, const QString& message) { messages << message; });
+        setUnhandledErrorReport([this](const ErrorReport& report) {
+            messages << report.message;
+            reports << report;
+        });
     }
 };
+
+// The box as the user reads it: its heading, a blank line, the text under it.
+QString shown(const ErrorReport& report) {
+    return report.heading + QStringLiteral("\n\n") + report.details();
+}
 
 } // namespace
 
@@ -154,20 +164,26 @@ private slots:
         QVERIFY(mReports->messages.isEmpty());
     }
 
-    void failedWriteKeepsOldFileAndReports() {
+    // A write that fails in the middle of three scripts: the first stays saved, the report says
+    // what failed, where, and that the last script was not converted.
+    void failedWriteInTheMiddleOfThree() {
         // A parent that is a file makes the write fail even for root.
         writeBytes(path("plainfile"), "x");
         const QString good = path("kept.srt");
         writeBytes(good, "precious");
-        mPrompter->answers = {path("plainfile/out.srt"), path("never.srt")};
+        const QString failing = path("plainfile/two.srt");
+        mPrompter->answers = {path("one.srt"), failing, path("never.srt")};
         winDropFiles w;
-        runDrop(w, {script("a.ass"), script("b.ass")});
-        QCOMPARE(mReports->messages.size(), 1);
-        QVERIFY2(mReports->messages.first().startsWith("Could not write "),
-                 qPrintable(mReports->messages.first()));
-        QVERIFY(mReports->messages.first().contains("plainfile"));
-        // The run stopped at the failure: the second script was never asked.
-        QCOMPARE(mPrompter->suggested.size(), 1);
+        runDrop(w, {script("one.ass"), script("two.ass"), script("three.ass")});
+        QCOMPARE(mReports->reports.size(), 1);
+        QCOMPARE(shown(mReports->reports.first()),
+                 QStringLiteral("Ombrel could not save a converted script\n\n%1\n\n"
+                                "The remaining script of this drop was not converted.\n\n"
+                                "Not a directory")
+                     .arg(QDir::toNativeSeparators(failing)));
+        // The run stopped at the failure: the third script was never asked.
+        QCOMPARE(mPrompter->suggested, (QStringList{"one.srt", "two.srt"}));
+        QCOMPARE(readBytes(path("one.srt")), kSrt);
         QCOMPARE(readBytes(good), QByteArray("precious"));
         QCOMPARE(w.queuedCount(), 0);
 
@@ -179,18 +195,39 @@ private slots:
         QCOMPARE(readBytes(path("after.srt")), kSrt);
     }
 
+    // Each unreadable script: the report names it, counts what was left, and ends with the
+    // system's reason. Four scripts after it, two of them passed over by the name test.
+    void unreadableScriptStopsTheRun_data() {
+        QTest::addColumn<bool>("missing"); // else present but unreadable
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << true << "No such file or directory";
+        QTest::newRow("no read permission") << false << "Permission denied";
+    }
     void unreadableScriptStopsTheRun() {
-        const QStringList in = {script("first.ass"), path("missing.ass"), script("last.ass")};
+        QFETCH(bool, missing);
+        QFETCH(QString, reason);
+        const QString bad = path("bad.ass");
+        if (!missing) {
+            if (::geteuid() == 0)
+                QSKIP("Permission bits are not enforced for root");
+            script("bad.ass");
+            QVERIFY(QFile::setPermissions(bad, {}));
+        }
+        const QStringList in = {script("first.ass"), bad,
+                                script("a.ass"),     script("notes.txt"),
+                                script("b.ssa"),     script("c.ass")};
         mPrompter->answers = {path("first.srt"), path("last.srt")};
         winDropFiles w;
         runDrop(w, in);
         QCOMPARE(mPrompter->suggested, QStringList{"first.srt"});
         QCOMPARE(readBytes(path("first.srt")), kSrt);
         QVERIFY(!QFileInfo::exists(path("last.srt")));
-        QCOMPARE(mReports->messages.size(), 1);
-        QVERIFY2(mReports->messages.first().startsWith("Could not read ") &&
-                     mReports->messages.first().contains("missing.ass"),
-                 qPrintable(mReports->messages.first()));
+        QCOMPARE(mReports->reports.size(), 1);
+        QCOMPARE(mReports->reports.first().context, QStringLiteral("Converting the dropped files"));
+        QCOMPARE(shown(mReports->reports.first()),
+                 QStringLiteral("Ombrel could not read a script\n\n%1\n\n"
+                                "The remaining 3 scripts of this drop were not converted.\n\n%2")
+                     .arg(QDir::toNativeSeparators(bad), reason));
         QCOMPARE(w.queuedCount(), 0);
     }
 
@@ -327,9 +364,11 @@ private slots:
         QVERIFY(mPrompter->suggested.isEmpty());
         QVERIFY(!QFileInfo::exists(path("x.srt")));
         if (refused) {
-            QCOMPARE(mReports->messages,
-                     QStringList{"Could not read " + QDir::toNativeSeparators(odd) +
-                                 ": not a regular file"});
+            QCOMPARE(mReports->reports.size(), 1);
+            QCOMPARE(mReports->reports.first().heading,
+                     QStringLiteral("Ombrel could not read a script"));
+            QCOMPARE(mReports->reports.first().file, QDir::toNativeSeparators(odd));
+            QCOMPARE(mReports->messages, QStringList{"Not a regular file"});
         } else {
             QVERIFY(mReports->messages.isEmpty());
         }

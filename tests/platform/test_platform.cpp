@@ -95,6 +95,61 @@ private slots:
         QCOMPARE(mReports[0].message, message);
     }
 
+    // What a RuntimeException carries for the user reaches the report; without it, the heading
+    // names the guarded step.
+    void guardedPassesHeadingFileAndConsequence_data() {
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("consequence");
+        QTest::addColumn<QString>("reportedHeading");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("all parts")
+            << "Ombrel could not read a script"
+            << "/s/Ã©tÃ©.ass"
+            << "The remaining 2 scripts of this drop were not converted."
+            << "Ombrel could not read a script"
+            << "/s/Ã©tÃ©.ass\n\nThe remaining 2 scripts of this drop were not "
+               "converted.\n\nPermission denied";
+        QTest::newRow("nothing remains") << "Ombrel could not save a converted script"
+                                         << "/o/a.srt"
+                                         << ""
+                                         << "Ombrel could not save a converted script"
+                                         << "/o/a.srt\n\nPermission denied";
+        QTest::newRow("no file") << "Ombrel could not convert a script"
+                                 << ""
+                                 << ""
+                                 << "Ombrel could not convert a script"
+                                 << "Permission denied";
+        QTest::newRow("nothing but the message") << ""
+                                                 << ""
+                                                 << ""
+                                                 << "Saving the SubRip file failed."
+                                                 << "Permission denied";
+    }
+    void guardedPassesHeadingFileAndConsequence() {
+        QFETCH(QString, heading);
+        QFETCH(QString, file);
+        QFETCH(QString, consequence);
+        QFETCH(QString, reportedHeading);
+        QFETCH(QString, details);
+        QList<ErrorReport> reports;
+        setUnhandledErrorReport([&](const ErrorReport& report) { reports << report; });
+        Guarded("Saving the SubRip file", [&] {
+            IOException error("Permission denied");
+            error.Heading = heading.toStdString();
+            error.File = file.toStdString();
+            error.Consequence = consequence.toStdString();
+            throw error;
+        });
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports[0].context, QStringLiteral("Saving the SubRip file"));
+        QCOMPARE(reports[0].heading, reportedHeading);
+        QCOMPARE(reports[0].file, file);
+        QCOMPARE(reports[0].consequence, consequence);
+        QCOMPARE(reports[0].message, QStringLiteral("Permission denied"));
+        QCOMPARE(reports[0].details(), details);
+    }
+
     void guardedRunsTheBodyAndReportsNothingOnSuccess() {
         int runs = 0;
         Guarded("Counting", [&] { ++runs; });
@@ -120,6 +175,20 @@ private slots:
         QTest::ignoreMessage(QtCriticalMsg, "Unhandled error in Opening the window: no memory");
         Guarded("Opening the window", [] { throw RuntimeException("no memory"); });
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void defaultReportLineNamesHeadingAndFile() {
+        setUnhandledErrorReport({});
+        QTest::ignoreMessage(QtCriticalMsg,
+                             "Unhandled error in Converting the dropped files: Ombrel could not "
+                             "read a script: /s/a.ass: Permission denied");
+        Guarded("Converting the dropped files", [] {
+            IOException error("Permission denied");
+            error.Heading = "Ombrel could not read a script";
+            error.File = "/s/a.ass";
+            error.Consequence = "The remaining script of this drop was not converted.";
+            throw error;
+        });
     }
 
     void reportThatThrowsDoesNotEscape() {
