@@ -1,6 +1,5 @@
 // The application object: version data, launch, its menu items.
 
-#include "../updates/http_test_server.h"
 #include "app/app.h"
 #include "mainwindow/menu_handlers.h"
 #include "mainwindow/menu_names.h"
@@ -8,6 +7,8 @@
 #include "platform/guard.h"
 #include "settings/data_folder.h"
 #include "settings/qvsettings.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/url_catcher.h"
 #include "updates/qvupdates.h"
 
 #include <QAction>
@@ -20,14 +21,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 class TestApp : public QObject {
     Q_OBJECT

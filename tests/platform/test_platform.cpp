@@ -1,10 +1,11 @@
-#include "gnome_contrast.h"
 #include "platform/appearance.h"
 #include "platform/errors.h"
 #include "platform/guard.h"
 #include "platform/system_colors.h"
 #include "platform/web_browser.h"
 #include "platform/web_site.h"
+#include "tests/support/gnome_contrast.h"
+#include "tests/support/url_catcher.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -15,14 +16,6 @@
 #include <stdexcept>
 
 namespace {
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 struct Reported {
     QString context;

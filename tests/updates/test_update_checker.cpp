@@ -1,10 +1,10 @@
 // The update checker against a real server on 127.0.0.1: what each answer leads to, the
 // messages (real message boxes, answered by a timer), quiet checks, replaced checks, callbacks.
 
-#include "http_test_server.h"
 #include "platform/guard.h"
 #include "settings/data_folder.h"
 #include "settings/qvsettings.h"
+#include "tests/support/http_test_server.h"
 #include "updates/qvupdates.h"
 #include "updates/url_connection.h"
 

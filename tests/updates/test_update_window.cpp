@@ -1,13 +1,14 @@
 // The "Software Update" window: built hidden, shown once its change log has loaded from a real
 // server on 127.0.0.1; its texts, layout, check box, buttons, menu items and frame.
 
-#include "../platform/gnome_contrast.h"
-#include "http_test_server.h"
 #include "mainwindow/menu_handlers.h"
 #include "platform/guard.h"
 #include "platform/system_colors.h"
 #include "settings/data_folder.h"
 #include "settings/qvsettings.h"
+#include "tests/support/gnome_contrast.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/url_catcher.h"
 #include "updates/html_viewer.h"
 #include "updates/localized_string.h"
 #include "updates/qvupdates.h"
@@ -34,14 +35,6 @@
 #include <memory>
 
 namespace {
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 // Translates the keys it is given, like an id-based .qm file.
 class MapTranslator : public QTranslator {

@@ -1,5 +1,5 @@
 // GLib's headers clash with Qt's signals keyword: this file includes no Qt header.
-#include "gnome_contrast.h"
+#include "tests/support/gnome_contrast.h"
 
 #include <gio/gio.h>
 

@@ -1,0 +1,15 @@
+#pragma once
+// Catches the addresses the program hands to the desktop, in place of a browser:
+// QDesktopServices::setUrlHandler(scheme, &catcher, "open").
+
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
