@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -52,6 +54,8 @@ private slots:
     void utf16Scripts();
     void textAtEveryOffset_data();
     void textAtEveryOffset();
+    void viewWithoutTerminator_data();
+    void viewWithoutTerminator();
     void longLines_data();
     void longLines();
     void hostileLines_data();
@@ -257,6 +261,41 @@ void TestFromAss::textAtEveryOffset() {
     // Bytes after the line end are no part of the text.
     const QByteArray after = lineEnd.isEmpty() ? QByteArray() : "x\\N" + lineEnd;
     QCOMPARE(convert(head + text + lineEnd + after),
+             "1\n00:00:01,000 --> 00:00:02,000\n" + expected + "\n");
+}
+
+void TestFromAss::viewWithoutTerminator_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("beyond");
+
+    // The view ends where the script ends; the bytes after it belong to
+    // someone else. Nothing after it: an exact-size buffer, so that a read
+    // past the end is caught by the address sanitizer. "N" and a line end
+    // after it: a read past the end shows in the cue text in any build.
+    for (int offset = 0; offset < 40; ++offset) {
+        const QByteArray pad(offset, 'a');
+        for (const char* beyond : {"", "N\r\n", "\\N"}) {
+            const QByteArray name =
+                QByteArray::number(offset) + " then " + QByteArray(beyond).toHex();
+            QTest::newRow(name + " backslash last") << pad + "\\" << QByteArray(beyond);
+            QTest::newRow(name + " marker last") << pad + "\\N" << QByteArray(beyond);
+            QTest::newRow(name + " plain") << pad << QByteArray(beyond);
+        }
+    }
+}
+
+void TestFromAss::viewWithoutTerminator() {
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, beyond);
+    const QByteArray script = "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,," + text;
+    const std::size_t size = std::size_t(script.size());
+    const std::unique_ptr<char[]> buffer(new char[size + std::size_t(beyond.size())]);
+    std::memcpy(buffer.get(), script.constData(), size);
+    std::memcpy(buffer.get() + size, beyond.constData(), std::size_t(beyond.size()));
+
+    QByteArray expected = text;
+    expected.replace("\\N", "\n");
+    QCOMPARE(bytes(SRT::FromAss(std::string_view(buffer.get(), size))),
              "1\n00:00:01,000 --> 00:00:02,000\n" + expected + "\n");
 }
 
