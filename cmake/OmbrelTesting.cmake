@@ -13,4 +13,12 @@ function(ombrel_add_test name)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=30000;OMBREL_CORPUS_DIR=${OMBREL_CORPUS_DIR}"
     TIMEOUT 600)
+  # Root ignores permission bits, so rows about unwritable files skip as root:
+  # run as root, every test binary runs once more as nobody (skipped otherwise).
+  add_test(NAME ${name}_unprivileged
+    COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run_unprivileged.sh $<TARGET_FILE:${name}>)
+  set_tests_properties(${name}_unprivileged PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=30000;OMBREL_CORPUS_DIR=${OMBREL_CORPUS_DIR}"
+    SKIP_RETURN_CODE 77
+    TIMEOUT 600)
 endfunction()
