@@ -113,31 +113,50 @@ const char* matchMargin(const char* p, const char* end) {
     return p != digits && p != end && *p == ',' ? p + 1 : nullptr;
 }
 
+// The first comma, CR or LF at or after p, or end.
+const char* findCommaOrLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, comma),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        if (const int mask = _mm_movemask_epi8(hits)) {
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+    }
+#endif
+    while (p != end && *p != ',' && !isLineEnd(*p)) {
+        ++p;
+    }
+    return p;
+}
+
 // The rest of the head, ".*?,\d+,\d+,\d+,.*?,", from p: the start of the
 // text, or nullptr when it cannot match on this line. The style and name run
 // ends at the first comma after which three margins follow; the effect then
 // ends at the next comma. Once three margins follow some comma, a later comma
 // can only see fewer commas after its margins, so when that first effect comma
-// is missing nothing on the line matches.
+// is missing nothing on the line matches. Every byte is read at most four
+// times: once in the search for commas, once in each of three margins.
 const char* matchRest(const char* p, const char* end) {
-    for (; p != end && !isLineEnd(*p); ++p) {
-        if (*p != ',') {
-            continue;
+    for (;;) {
+        p = findCommaOrLineEnd(p, end);
+        if (p == end || *p != ',') {
+            return nullptr;
         }
-        const char* margins = matchMargin(p + 1, end);
+        ++p;
+        const char* margins = matchMargin(p, end);
         margins = margins ? matchMargin(margins, end) : nullptr;
         margins = margins ? matchMargin(margins, end) : nullptr;
-        if (!margins) {
-            continue;
+        if (margins) {
+            const char* const effectEnd = findCommaOrLineEnd(margins, end);
+            return effectEnd != end && *effectEnd == ',' ? effectEnd + 1 : nullptr;
         }
-        for (const char* q = margins; q != end && !isLineEnd(*q); ++q) {
-            if (*q == ',') {
-                return q + 1;
-            }
-        }
-        return nullptr;
     }
-    return nullptr;
 }
 
 // A large document is written into memory the process has never touched, and
