@@ -143,18 +143,51 @@ const char* findCommaOrLineEnd(const char* p, const char* end) {
 // is missing nothing on the line matches. Every byte is read at most four
 // times: once in the search for commas, once in each of three margins.
 const char* matchRest(const char* p, const char* end) {
-    for (;;) {
+    // The text after three margins that follow the comma at c, or nullptr
+    // when no effect comma ends the line's fields; p when no margins follow.
+    const auto afterComma = [end](const char* c) -> const char* {
+        const char* margins = matchMargin(c + 1, end);
+        margins = margins ? matchMargin(margins, end) : nullptr;
+        margins = margins ? matchMargin(margins, end) : nullptr;
+        if (!margins) {
+            return c;
+        }
+        const char* const effectEnd = findCommaOrLineEnd(margins, end);
+        return effectEnd != end && *effectEnd == ',' ? effectEnd + 1 : nullptr;
+    };
+#if defined(__SSE2__)
+    // The commas of a block are tried in order from one load, up to the
+    // block's first line end.
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto lineEnds = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+        auto commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)));
+        if (lineEnds != 0) {
+            commas &= (lineEnds & (0 - lineEnds)) - 1;
+        }
+        for (; commas != 0; commas &= commas - 1) {
+            const char* const c = p + __builtin_ctz(commas);
+            const char* const text = afterComma(c);
+            if (text != c) {
+                return text;
+            }
+        }
+        if (lineEnds != 0) {
+            return nullptr;
+        }
+    }
+#endif
+    for (;; ++p) {
         p = findCommaOrLineEnd(p, end);
         if (p == end || *p != ',') {
             return nullptr;
         }
-        ++p;
-        const char* margins = matchMargin(p, end);
-        margins = margins ? matchMargin(margins, end) : nullptr;
-        margins = margins ? matchMargin(margins, end) : nullptr;
-        if (margins) {
-            const char* const effectEnd = findCommaOrLineEnd(margins, end);
-            return effectEnd != end && *effectEnd == ',' ? effectEnd + 1 : nullptr;
+        if (const char* const text = afterComma(p); text != p) {
+            return text;
         }
     }
 }
