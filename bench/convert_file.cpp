@@ -23,25 +23,16 @@ bool fail(const char* what, const char* path) {
     return false;
 }
 
-// The file's bytes, whole: mapped when it is a regular file, else read into
-// memory backed by huge pages where the kernel gives them.
+// The file's bytes, whole, in memory backed by huge pages where the kernel
+// gives them (fewer page faults for large scripts, as in the converter).
 class FileBytes {
 public:
-    FileBytes() = default;
-    FileBytes(const FileBytes&) = delete;
-    FileBytes& operator=(const FileBytes&) = delete;
-    ~FileBytes() {
-        if (m_mapped) {
-            ::munmap(m_mapped, m_size);
-        }
-        std::free(m_data);
-    }
+    ~FileBytes() { std::free(m_data); }
     bool read(const char* path);
-    std::string_view view() const { return {m_mapped ? m_mapped : m_data, m_size}; }
+    std::string_view view() const { return {m_data, m_size}; }
 
 private:
     bool reserve(std::size_t capacity);
-    char* m_mapped = nullptr;
     char* m_data = nullptr;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
@@ -73,23 +64,7 @@ bool FileBytes::read(const char* path) {
         return fail("cannot open", path);
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        ::close(fd);
-        return fail("cannot read", path);
-    }
-    // A regular file is mapped: its pages come straight from the page cache,
-    // where a fresh buffer would cost the kernel zeroing it and a copy into it.
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-        const auto size = static_cast<std::size_t>(info.st_size);
-        void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (data != MAP_FAILED) {
-            ::close(fd);
-            m_mapped = static_cast<char*>(data);
-            m_size = size;
-            return true;
-        }
-    }
-    if (!reserve(static_cast<std::size_t>(info.st_size) + 1)) {
+    if (::fstat(fd, &info) != 0 || !reserve(static_cast<std::size_t>(info.st_size) + 1)) {
         ::close(fd);
         return fail("cannot read", path);
     }
