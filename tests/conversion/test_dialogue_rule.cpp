@@ -116,15 +116,15 @@ void TestDialogueRule::compareWithRule(const std::string& script) {
 }
 
 void TestDialogueRule::generatedScripts_data() {
-    QTest::addColumn<unsigned>("seed");
-    for (unsigned seed = 1; seed <= 16; ++seed) {
-        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    QTest::addColumn<unsigned>("variant");
+    for (unsigned variant = 1; variant <= 16; ++variant) {
+        QTest::newRow(qPrintable(QStringLiteral("variant %1").arg(variant))) << variant;
     }
 }
 
 void TestDialogueRule::generatedScripts() {
-    QFETCH(unsigned, seed);
-    std::mt19937 random(seed);
+    QFETCH(unsigned, variant);
+    std::mt19937 random(variant);
     DialogueRule interpreter(false);
     DialogueRule jit(true);
     int cues = 0;
