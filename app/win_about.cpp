@@ -33,10 +33,11 @@ QPointer<winAbout>& openWindow() {
     return window;
 }
 
-const QString kCopyright = QStringLiteral("\u00A9 2026 The Ombrel developers");
+const QString kCopyright = QString::fromUtf8(Identity::kCopyright);
 const QString kAuthor = QStringLiteral("The Ombrel developers");
-const QString kAcknowledgement = QStringLiteral("PCRE2 - Perl-Compatible Regular Expressions\n"
-                                                "<https://github.com/PCRE2Project/pcre2>");
+// The framework every script is read, converted and saved through.
+const QString kAcknowledgement =
+    QStringLiteral("Qt - the cross-platform application framework\n<https://www.qt.io/>");
 
 template <typename Control> Control* lookUp(const QWidget* window, const char* name) {
     auto* control = window->findChild<Control*>(QLatin1String(name));

@@ -1,13 +1,16 @@
 // SRT::FromAss and SRT::DecodeScript in process. Bytes per second are the
 // script's bytes, so the "bytes_per_second" column is the throughput.
 
+#include "baseline/from_ass.h"
 #include "conversion/srt.h"
 #include "script_generator.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -125,6 +128,73 @@ void decodeUtf16(benchmark::State& state) {
 }
 BENCHMARK(decodeUtf16)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 
+// The reader beside the one before it, on one script at a time, so that both
+// see the same stretch of the machine's speed: generated with LF and with
+// CRLF line ends, and corpus-like (the real scripts' lines in random order).
+enum class Shape { Lf, Crlf, Corpus };
+
+const std::string& shapedScript(Shape shape, std::size_t size) {
+    static std::map<std::pair<Shape, std::size_t>, std::string> cache;
+    auto& text = cache[{shape, size}];
+    if (text.empty()) {
+        bench::ScriptOptions options;
+        options.size = size;
+        options.crlf = shape != Shape::Lf;
+        if (shape == Shape::Corpus) {
+            const char* folder = std::getenv("OMBREL_CORPUS_DIR");
+            options.lines = bench::corpusLines(folder ? folder : OMBREL_CORPUS_DIR);
+            if (options.lines.empty()) {
+                return text;
+            }
+        }
+        text = bench::generateScript(options);
+    }
+    return text;
+}
+
+void sideBySide(benchmark::State& state, Shape shape, std::size_t size,
+                std::string (*convert)(std::string_view)) {
+    const std::string& text = shapedScript(shape, size);
+    if (text.empty()) {
+        state.SkipWithError("no corpus: set OMBREL_CORPUS_DIR");
+        return;
+    }
+    std::size_t out = 0;
+    for (auto _ : state) {
+        const std::string srt = convert(text);
+        out = srt.size();
+        benchmark::DoNotOptimize(srt.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["out_bytes"] = static_cast<double>(out);
+}
+
+void registerSideBySide() {
+    const std::pair<Shape, const char*> shapes[] = {
+        {Shape::Lf, "lf"}, {Shape::Crlf, "crlf"}, {Shape::Corpus, "corpus"}};
+    const std::pair<std::size_t, const char*> sizes[] = {{1'000'000, "1M"}, {25'000'000, "25M"}};
+    for (const auto& [size, sizeName] : sizes) {
+        for (const auto& [shape, shapeName] : shapes) {
+            const std::string name = std::string("sideBySide/") + shapeName + "/" + sizeName;
+            benchmark::RegisterBenchmark((name + "/before").c_str(), sideBySide, shape, size,
+                                         &baseline::FromAss)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((name + "/now").c_str(), sideBySide, shape, size,
+                                         &SRT::FromAss)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    registerSideBySide();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

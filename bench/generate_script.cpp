@@ -1,4 +1,4 @@
-// ombrel-generate-script SIZE OUTPUT [--variant N] [--lf] [--ssa]
+// ombrel-generate-script SIZE OUTPUT [--variant N] [--lf] [--ssa] [--corpus DIR]
 // Writes a synthetic script of about SIZE bytes (suffixes K and M allowed).
 
 #include "script_generator.h"
@@ -39,6 +39,12 @@ int main(int argc, char** argv) {
             options.crlf = false;
         } else if (arg == "--ssa") {
             options.ssaV4 = true;
+        } else if (arg == "--corpus" && i + 1 < argc) {
+            options.lines = bench::corpusLines(argv[++i]);
+            if (options.lines.empty()) {
+                std::fprintf(stderr, "%s: no UTF-8 scripts in %s\n", argv[0], argv[i]);
+                return 1;
+            }
         } else if (arg == "--variant" && i + 1 < argc) {
             options.variant = std::strtoull(argv[++i], nullptr, 10);
         } else if (!sized && parseSize(arg, options.size)) {
@@ -51,7 +57,9 @@ int main(int argc, char** argv) {
         }
     }
     if (!sized || !output) {
-        std::fprintf(stderr, "usage: %s SIZE[K|M] OUTPUT [--variant N] [--lf] [--ssa]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s SIZE[K|M] OUTPUT [--variant N] [--lf] [--ssa] [--corpus DIR]\n",
+                     argv[0]);
         return 2;
     }
     const std::string script = bench::generateScript(options);

@@ -1,7 +1,11 @@
 #include "script_generator.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 
 namespace bench {
@@ -87,6 +91,14 @@ std::string generateScript(const ScriptOptions& options) {
         out += eol;
     }
 
+    if (!options.lines.empty()) {
+        while (out.size() < options.size) {
+            out += options.lines[random.below(options.lines.size())];
+            out += eol;
+        }
+        return out;
+    }
+
     std::uint64_t clock = 100; // centiseconds
     while (out.size() < options.size) {
         const std::size_t kind = random.below(100);
@@ -120,6 +132,40 @@ std::string generateScript(const ScriptOptions& options) {
         out += eol;
     }
     return out;
+}
+
+std::vector<std::string> corpusLines(const std::string& folder) {
+    std::vector<std::string> lines;
+    std::error_code error;
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const auto extension = entry.path().extension();
+        if (entry.is_regular_file() && (extension == ".ass" || extension == ".ssa")) {
+            paths.push_back(entry.path());
+        }
+    }
+    // In name order, so that a variant gives the same script everywhere.
+    std::sort(paths.begin(), paths.end());
+    for (const auto& path : paths) {
+        std::ifstream file(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+        if (text.starts_with("\xff\xfe") || text.starts_with("\xfe\xff")) {
+            continue;
+        }
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find_first_of("\r\n", start);
+            if (end == std::string::npos) {
+                end = text.size();
+            }
+            if (end > start) {
+                lines.emplace_back(text, start, end - start);
+            }
+            start = end + 1;
+        }
+    }
+    return lines;
 }
 
 } // namespace bench

@@ -1,11 +1,13 @@
-# ombrel_add_test(NAME SOURCES src... LIBS lib...)
+# ombrel_add_test(NAME [UNPRIVILEGED] SOURCES src... LIBS lib...)
 # One QtTest executable, registered with CTest and run headless with a short
-# per-function timeout, so that a stuck modal dialog fails fast.
+# per-function timeout, so that a stuck modal dialog fails fast. UNPRIVILEGED:
+# the suite has rows about unreadable or unwritable files, which root cannot
+# see fail; run as root, it runs once more as nobody.
 set(OMBREL_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/corpus"
     CACHE PATH "Folder of real subtitle scripts read by the corpus tests when present")
 
 function(ombrel_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "UNPRIVILEGED" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
@@ -15,5 +17,14 @@ function(ombrel_add_test name)
   set(home "${CMAKE_CURRENT_BINARY_DIR}/${name}.home")
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=30000;OMBREL_CORPUS_DIR=${OMBREL_CORPUS_DIR};HOME=${home}"
+    TIMEOUT 600)
+  if(NOT T_UNPRIVILEGED)
+    return()
+  endif()
+  add_test(NAME ${name}_unprivileged
+    COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run_unprivileged.sh $<TARGET_FILE:${name}>)
+  set_tests_properties(${name}_unprivileged PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=30000;OMBREL_CORPUS_DIR=${OMBREL_CORPUS_DIR}"
+    SKIP_RETURN_CODE 77
     TIMEOUT 600)
 endfunction()

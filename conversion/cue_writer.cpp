@@ -35,9 +35,9 @@ const char* copyCueText(DocumentWriter& writer, char*& pOut, const char* in, con
             pOut = p;
             return in;
         }
-        // The backslash is stored already; at least 16 bytes remain, so the
-        // next one can be read.
-        if (in[1] == 'N') {
+        // The backslash is stored already. It may be the view's last byte:
+        // what lies past the end is not ours to read.
+        if (end - in >= 2 && in[1] == 'N') {
             *p++ = '\n';
             in += 2;
         } else {

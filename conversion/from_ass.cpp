@@ -3,12 +3,12 @@
 #include "conversion/cue_format.h"
 #include "conversion/cue_writer.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <cstdint>
-#include <memory>
-#include <stdexcept>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -18,105 +18,179 @@ namespace SRT {
 
 namespace {
 
-std::string errorMessage(int code) {
-    PCRE2_UCHAR message[256];
-    pcre2_get_error_message(code, message, sizeof message);
-    return reinterpret_cast<const char*>(message);
-}
-
-// A dialogue line up to its text. The full pattern ends in "(.*)", the text
-// group: as "." matches anything but a line end, that group is always the
-// rest of the line, so it can never make a match fail or change how the head
-// matches. The reader takes the rest of the line itself, which is several
-// times faster than letting the engine step through the text byte by byte.
-// The first field takes an optional "Marked=" so that SSA v4 scripts, which
-// write "Marked=0" where v4+ writes a layer, give cues too.
+// A dialogue line is read by a hand-written matcher of its fixed field layout:
 //
-// The head has two halves. The prefix, up to the comma after the end time,
-// can end in one place only. The rest (style and name, margins, effect) is
-// monotone on a line: if it cannot match from one place, it cannot from any
-// later place on the same line either. Searched as one piece, a line full of
-// prefixes whose rest never matches would be retried from every prefix over
-// the whole line. So the rest is one branch of an alternative whose other
-// branch is empty: the engine still tries the rest first and returns its
-// first match, exactly as before, and when the rest fails it still reports
-// the prefix, ending at the comma after group 2. The reader then knows that nothing on that
-// line can match and goes on at the line end, which keeps the work linear.
-constexpr std::string_view kDialogueHead =
-    R"(Dialogue: (?:Marked=)?\d+?,(\d:\d{2}:\d{2}.\d{2}),(\d:\d{2}:\d{2}.\d{2}),)"
-    R"((?:.*?,\d+,\d+,\d+,.*?,|))";
+//   Dialogue: (?:Marked=)?\d+?,(\d:\d{2}:\d{2}.\d{2}),(\d:\d{2}:\d{2}.\d{2}),
+//   .*?,\d+,\d+,\d+,.*?,(.*)
+//
+// searched anywhere in the script, "." being any byte but CR and LF, so that
+// no field crosses a line end. The tests hold this pattern and compare the
+// reader with PCRE2 running it. The optional "Marked=" lets SSA v4 scripts,
+// which write "Marked=0" where v4+ writes a layer, give cues too.
+//
+// A regular-expression engine needs a step budget to stay safe on hostile
+// lines, and a single long line can exhaust any fixed budget; this matcher
+// reads every byte a bounded number of times, so no input makes it fail and
+// the time stays linear in the script's size.
 
-// Compiled once per process and only read afterwards, so calls on several
-// threads share it safely. Case-sensitive, bytes (no UTF), and CR, LF or CRLF
-// end a line: "." never crosses a line end, so CRLF scripts give no stray CR.
-class DialoguePattern {
-public:
-    DialoguePattern() {
-        const std::unique_ptr<pcre2_compile_context, decltype(&pcre2_compile_context_free)> context(
-            pcre2_compile_context_create(nullptr), &pcre2_compile_context_free);
-        if (!context) {
-            throw std::bad_alloc();
-        }
-        pcre2_set_newline(context.get(), PCRE2_NEWLINE_ANYCRLF);
-        int error = 0;
-        PCRE2_SIZE offset = 0;
-        m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kDialogueHead.data()),
-                               kDialogueHead.size(), 0, &error, &offset, context.get());
-        if (!m_code) {
-            throw std::runtime_error("dialogue pattern: " + errorMessage(error));
-        }
-        // Without JIT support the interpreter gives the same matches, slower.
-        m_jit = pcre2_jit_compile(m_code, PCRE2_JIT_COMPLETE) == 0;
-    }
-    ~DialoguePattern() { pcre2_code_free(m_code); }
-    DialoguePattern(const DialoguePattern&) = delete;
-    DialoguePattern& operator=(const DialoguePattern&) = delete;
+constexpr char kType[] = "Dialogue: ";
+constexpr std::size_t kTypeSize = sizeof kType - 1;
 
-    const pcre2_code* code() const { return m_code; }
-    bool jit() const { return m_jit; }
-
-private:
-    pcre2_code* m_code = nullptr;
-    bool m_jit = false;
-};
-
-const DialoguePattern& dialoguePattern() {
-    static const DialoguePattern pattern;
-    return pattern;
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isLineEnd(char c) {
+    return c == '\r' || c == '\n';
 }
 
-// The per-call half of a search: its own match data, so calls never share
-// results. No match context: the pattern nests no repeats, so its JIT
-// backtracking needs a constant, small stack and the default one serves.
-class Matcher {
-public:
-    explicit Matcher(const DialoguePattern& pattern)
-        : m_pattern(pattern),
-          m_data(pcre2_match_data_create_from_pattern(pattern.code(), nullptr)) {
-        if (!m_data) {
-            throw std::bad_alloc();
+// The next "Dialogue: " at or after p, or nullptr.
+const char* findType(const char* p, const char* end) {
+#if defined(__SSE2__)
+    // Blocks of sixteen candidates: the first and the last byte of the word
+    // are compared at once; only the few places where both agree are checked
+    // in full.
+    const __m128i first = _mm_set1_epi8(kType[0]);
+    const __m128i last = _mm_set1_epi8(kType[kTypeSize - 1]);
+    for (; end - p >= static_cast<std::ptrdiff_t>(16 + kTypeSize - 1); p += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + kTypeSize - 1));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask != 0) {
+            const int at = __builtin_ctz(mask);
+            if (std::memcmp(p + at + 1, kType + 1, kTypeSize - 2) == 0) {
+                return p + at;
+            }
+            mask &= mask - 1;
         }
     }
-    ~Matcher() { pcre2_match_data_free(m_data); }
-    Matcher(const Matcher&) = delete;
-    Matcher& operator=(const Matcher&) = delete;
-
-    // Searches subject from start on; the result is PCRE2's return code.
-    int search(std::string_view subject, std::size_t start) {
-        const auto* text = reinterpret_cast<PCRE2_SPTR>(subject.data());
-        if (m_pattern.jit()) {
-            return pcre2_jit_match(m_pattern.code(), text, subject.size(), start, 0, m_data,
-                                   nullptr);
+#endif
+    for (; end - p >= static_cast<std::ptrdiff_t>(kTypeSize); ++p) {
+        if (*p == kType[0] && std::memcmp(p, kType, kTypeSize) == 0) {
+            return p;
         }
-        return pcre2_match(m_pattern.code(), text, subject.size(), start, 0, m_data, nullptr);
     }
+    return nullptr;
+}
 
-    const PCRE2_SIZE* ovector() const { return pcre2_get_ovector_pointer(m_data); }
+// "\d:\d{2}:\d{2}.\d{2}," at p: true when it is there (p + 11 <= end).
+bool isTime(const char* p, const char* end) {
+    return end - p >= 11 && isDigit(p[0]) && p[1] == ':' && isDigit(p[2]) && isDigit(p[3]) &&
+           p[4] == ':' && isDigit(p[5]) && isDigit(p[6]) && !isLineEnd(p[7]) && isDigit(p[8]) &&
+           isDigit(p[9]) && p[10] == ',';
+}
 
-private:
-    const DialoguePattern& m_pattern;
-    pcre2_match_data* m_data = nullptr;
-};
+// The head after the type word, up to the comma after the end time:
+// "(?:Marked=)?\d+?,time,time,". Every part has one way to match, so it is
+// read without backtracking. Returns the start time (the end time is 11 bytes
+// on, the rest of the head 22), or nullptr.
+const char* matchPrefix(const char* p, const char* end) {
+    constexpr std::string_view kMarked = "Marked=";
+    if (static_cast<std::size_t>(end - p) >= kMarked.size() &&
+        std::memcmp(p, kMarked.data(), kMarked.size()) == 0) {
+        p += kMarked.size();
+    }
+    const char* const layer = p;
+    while (p != end && isDigit(*p)) {
+        ++p;
+    }
+    if (p == layer || p == end || *p != ',') {
+        return nullptr;
+    }
+    ++p;
+    if (!isTime(p, end) || !isTime(p + 11, end)) {
+        return nullptr;
+    }
+    return p;
+}
+
+// "\d+," at p: the byte after the comma, or nullptr.
+const char* matchMargin(const char* p, const char* end) {
+    const char* const digits = p;
+    while (p != end && isDigit(*p)) {
+        ++p;
+    }
+    return p != digits && p != end && *p == ',' ? p + 1 : nullptr;
+}
+
+// The first comma, CR or LF at or after p, or end.
+const char* findCommaOrLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, comma),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        if (const int mask = _mm_movemask_epi8(hits)) {
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+    }
+#endif
+    while (p != end && *p != ',' && !isLineEnd(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+// The rest of the head, ".*?,\d+,\d+,\d+,.*?,", from p: the start of the
+// text, or nullptr when it cannot match on this line. The style and name run
+// ends at the first comma after which three margins follow; the effect then
+// ends at the next comma. Once three margins follow some comma, a later comma
+// can only see fewer commas after its margins, so when that first effect comma
+// is missing nothing on the line matches. Every byte is read at most four
+// times: once in the search for commas, once in each of three margins.
+const char* matchRest(const char* p, const char* end) {
+    // The text after three margins that follow the comma at c, or nullptr
+    // when no effect comma ends the line's fields; p when no margins follow.
+    const auto afterComma = [end](const char* c) -> const char* {
+        const char* margins = matchMargin(c + 1, end);
+        margins = margins ? matchMargin(margins, end) : nullptr;
+        margins = margins ? matchMargin(margins, end) : nullptr;
+        if (!margins) {
+            return c;
+        }
+        const char* const effectEnd = findCommaOrLineEnd(margins, end);
+        return effectEnd != end && *effectEnd == ',' ? effectEnd + 1 : nullptr;
+    };
+#if defined(__SSE2__)
+    // The commas of a block are tried in order from one load, up to the
+    // block's first line end.
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto lineEnds = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+        auto commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)));
+        if (lineEnds != 0) {
+            commas &= (lineEnds & (0 - lineEnds)) - 1;
+        }
+        for (; commas != 0; commas &= commas - 1) {
+            const char* const c = p + __builtin_ctz(commas);
+            const char* const text = afterComma(c);
+            if (text != c) {
+                return text;
+            }
+        }
+        if (lineEnds != 0) {
+            return nullptr;
+        }
+    }
+#endif
+    for (;; ++p) {
+        p = findCommaOrLineEnd(p, end);
+        if (p == end || *p != ',') {
+            return nullptr;
+        }
+        if (const char* const text = afterComma(p); text != p) {
+            return text;
+        }
+    }
+}
 
 // A large document is written into memory the process has never touched, and
 // in 4 KiB pages every page costs a fault; huge pages cut that cost by 512.
@@ -139,7 +213,6 @@ std::string FromAss(std::string_view script) {
     if (script.empty()) {
         return out;
     }
-    Matcher matcher(dialoguePattern());
     // A cue block never outgrows the line it comes from (the shortest line
     // that matches is 42 bytes plus its text, its block at most 33 plus the
     // text and the number), so this one reservation holds the whole document.
@@ -151,23 +224,22 @@ std::string FromAss(std::string_view script) {
     detail::DocumentWriter writer(out);
     char* p = writer.begin();
     detail::CueNumber number;
-    const char* const bytes = script.data();
-    std::size_t start = 0;
-    while (start < script.size()) {
-        const int rc = matcher.search(script, start);
-        if (rc == PCRE2_ERROR_NOMATCH) {
-            break;
+    const char* const end = script.data() + script.size();
+    const char* at = script.data();
+    while (const char* const type = findType(at, end)) {
+        const char* const times = matchPrefix(type + kTypeSize, end);
+        if (!times) {
+            // A later "Dialogue: " on the same line may still match.
+            at = type + 1;
+            continue;
         }
-        if (rc < 0) {
-            // Only a resource failure of the engine (memory, JIT stack) gets
-            // here; a truncated document must not pass for a whole one.
-            throw std::runtime_error("dialogue search failed: " + errorMessage(rc));
-        }
-        const PCRE2_SIZE* ov = matcher.ovector();
-        if (ov[1] == ov[5] + 1) {
-            // A prefix whose rest cannot match: neither can any later head on
-            // this line.
-            start = detail::findLineEnd(script, ov[1]);
+        const char* const prefixEnd = times + 22;
+        const char* const text = matchRest(prefixEnd, end);
+        if (!text) {
+            // No later head on this line can match either: its fields would
+            // lie within these.
+            at = script.data() +
+                 detail::findLineEnd(script, static_cast<std::size_t>(prefixEnd - script.data()));
             continue;
         }
         p = writer.room(p, kHeadRoom);
@@ -176,27 +248,19 @@ std::string FromAss(std::string_view script) {
         }
         number.next();
         p = number.write(p);
-        // The pattern makes both time groups 10 bytes of digits and colons
-        // but for the byte before the hundredths, which regular scripts fill
-        // with a full stop.
-        const char* const startTime = bytes + ov[2];
-        const char* const endTime = bytes + ov[4];
-        if (startTime[7] == '.' && endTime[7] == '.') {
-            p = detail::writePlainCueTimes(p, startTime, endTime);
+        // Both times are 10 bytes of digits and colons but for the byte
+        // before the hundredths, which regular scripts fill with a full stop.
+        const char* const endTime = times + 11;
+        if (times[7] == '.' && endTime[7] == '.') {
+            p = detail::writePlainCueTimes(p, times, endTime);
         } else {
-            const auto group = [&](int n) {
-                return script.substr(ov[2 * n], ov[2 * n + 1] - ov[2 * n]);
-            };
-            p = detail::writeCueTimes(p, Timestamp::FromString(group(1)),
-                                      Timestamp::FromString(group(2)));
+            p = detail::writeCueTimes(p, Timestamp::FromString({times, 10}),
+                                      Timestamp::FromString({endTime, 10}));
         }
-        // The text group: from the end of the head to the line end.
-        const char* const lineEnd =
-            detail::copyCueText(writer, p, bytes + ov[1], bytes + script.size());
+        // The text is the rest of the line; the next search starts at its end.
+        at = detail::copyCueText(writer, p, text, end);
         p = writer.room(p, 1);
         *p++ = '\n';
-        // The whole match ends at the line end: the next search starts there.
-        start = static_cast<std::size_t>(lineEnd - bytes);
     }
     writer.flush(p);
     return out;

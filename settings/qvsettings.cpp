@@ -12,7 +12,15 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace QVSettings {
 
@@ -33,6 +41,9 @@ std::optional<QString> mfSettings;
 // The settings document; empty while nothing is loaded.
 std::optional<QJsonDocument> mjsSettings;
 
+// A settings path that names a FIFO, a device or a socket.
+struct NotRegularFile {};
+
 [[noreturn]] void raise(std::string_view message) {
     throw SettingsException(std::string(message));
 }
@@ -47,10 +58,33 @@ std::optional<QString> settingsFileIn(const QString& folder) {
     return canonical.isEmpty() ? path : canonical;
 }
 
+[[noreturn]] void raiseSystemError() {
+    throw IOException(QString::fromLocal8Bit(std::strerror(errno)).toStdString());
+}
+
+// The whole file, when it is a regular one after links are followed. It is
+// opened without blocking, so that a FIFO cannot hang the launch, and checked
+// before reading, so that a device such as /dev/zero is never read endlessly.
 QByteArray readWhole(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        raiseSystemError();
+    }
+    QFile file;
+    // From here on the QFile closes the descriptor, also when this throws.
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw IOException(file.errorString().toStdString());
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        raiseSystemError();
+    }
+    if (S_ISDIR(status.st_mode)) {
+        throw IOException("file to open is a directory");
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw NotRegularFile();
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
@@ -59,12 +93,49 @@ QByteArray readWhole(const QString& path) {
     return bytes;
 }
 
-QJsonDocument parse(const QByteArray& text) {
+// Qt's JSON reader drops a U+FEFF that starts a string, taking it for a
+// byte-order mark, so such a key would read as absent and lose its mark on the
+// next save. Inside strings the character is handed over as its escape, which
+// the reader keeps; the writer gives it back as the same three bytes. The
+// positions of the escapes let an error offset be told in the file's bytes.
+QByteArray escapeMarksInStrings(const QByteArray& text, std::vector<qsizetype>& escapes) {
+    static constexpr char kMark[] = "\xEF\xBB\xBF";
+    if (!text.contains(kMark)) {
+        return text;
+    }
+    QByteArray out;
+    out.reserve(text.size() + 64);
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString && c == '\\' && i + 1 < text.size()) {
+            out.append(c).append(text[++i]);
+            continue;
+        }
+        if (c == '"') {
+            inString = !inString;
+        } else if (inString && QByteArrayView(text).sliced(i).startsWith(kMark)) {
+            out.append("\\ufeff");
+            escapes.push_back(out.size());
+            i += 2;
+            continue;
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+QJsonDocument parse(const QByteArray& file) {
+    std::vector<qsizetype> escapes;
+    const QByteArray text = escapeMarksInStrings(file, escapes);
     QJsonParseError error;
     QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError) {
+        // Each escape before the error is three bytes longer than the mark.
+        const auto before = std::upper_bound(escapes.begin(), escapes.end(), error.offset);
+        const qsizetype offset = error.offset - 3 * (before - escapes.begin());
         throw JSONException(
-            (error.errorString() + QStringLiteral(" at offset ") + QString::number(error.offset))
+            (error.errorString() + QStringLiteral(" at offset ") + QString::number(offset))
                 .toStdString());
     }
     return document;
@@ -95,6 +166,8 @@ void Load() {
         text = readWhole(*mfSettings);
     } catch (const IOException& error) {
         raise(detail::wrappedMessage(kReadFailed, error));
+    } catch (const NotRegularFile&) {
+        raise("Could not read " + mfSettings->toStdString() + ": not a regular file");
     }
 
     // A byte-order mark is no content: a file of just a mark and white space is blank too.

@@ -91,8 +91,8 @@ const QList<Line>& expectedLines() {
         {""},
         {"Third Party Acknowledgements", 9, true, true},
         {""},
-        {"PCRE2 - Perl-Compatible Regular Expressions", 8, false, true},
-        {"<https://github.com/PCRE2Project/pcre2>", 8, false, true},
+        {"Qt - the cross-platform application framework", 8, false, true},
+        {"<https://www.qt.io/>", 8, false, true},
         {""},
         {"All marks and names are the property of their respective owners.", 8, false, true},
     };

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -52,10 +54,14 @@ private slots:
     void utf16Scripts();
     void textAtEveryOffset_data();
     void textAtEveryOffset();
+    void viewWithoutTerminator_data();
+    void viewWithoutTerminator();
     void longLines_data();
     void longLines();
     void hostileLines_data();
     void hostileLines();
+    void hugeLines_data();
+    void hugeLines();
     void concurrentCallsAgree();
 };
 
@@ -260,6 +266,41 @@ void TestFromAss::textAtEveryOffset() {
              "1\n00:00:01,000 --> 00:00:02,000\n" + expected + "\n");
 }
 
+void TestFromAss::viewWithoutTerminator_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("beyond");
+
+    // The view ends where the script ends; the bytes after it belong to
+    // someone else. Nothing after it: an exact-size buffer, so that a read
+    // past the end is caught by the address sanitizer. "N" and a line end
+    // after it: a read past the end shows in the cue text in any build.
+    for (int offset = 0; offset < 40; ++offset) {
+        const QByteArray pad(offset, 'a');
+        for (const char* beyond : {"", "N\r\n", "\\N"}) {
+            const QByteArray name =
+                QByteArray::number(offset) + " then " + QByteArray(beyond).toHex();
+            QTest::newRow(name + " backslash last") << pad + "\\" << QByteArray(beyond);
+            QTest::newRow(name + " marker last") << pad + "\\N" << QByteArray(beyond);
+            QTest::newRow(name + " plain") << pad << QByteArray(beyond);
+        }
+    }
+}
+
+void TestFromAss::viewWithoutTerminator() {
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, beyond);
+    const QByteArray script = "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,," + text;
+    const std::size_t size = std::size_t(script.size());
+    const std::unique_ptr<char[]> buffer(new char[size + std::size_t(beyond.size())]);
+    std::memcpy(buffer.get(), script.constData(), size);
+    std::memcpy(buffer.get() + size, beyond.constData(), std::size_t(beyond.size()));
+
+    QByteArray expected = text;
+    expected.replace("\\N", "\n");
+    QCOMPARE(bytes(SRT::FromAss(std::string_view(buffer.get(), size))),
+             "1\n00:00:01,000 --> 00:00:02,000\n" + expected + "\n");
+}
+
 void TestFromAss::longLines_data() {
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<QByteArray>("srt");
@@ -332,6 +373,56 @@ void TestFromAss::hostileLines_data() {
 void TestFromAss::hostileLines() {
     QFETCH(QByteArray, script);
     QFETCH(QByteArray, srt);
+    QCOMPARE(convert(script), srt);
+}
+
+void TestFromAss::hugeLines_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QByteArray>("srt");
+
+    // Single lines of 16 MB and more in the shapes that make a search engine
+    // backtrack, between two good lines: every one converts, to the cues the
+    // rule gives, however long the line.
+    constexpr int kSize = 16 << 20;
+    const QByteArray good = "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,ok\r\n";
+    const QByteArray head = "Dialogue: 0,0:00:00.00,0:00:00.00,";
+    const QByteArray time = "00:00:00,000 --> 00:00:00,000\n";
+    const QByteArray first = "1\n00:00:01,000 --> 00:00:02,000\nok\n\n";
+    const QByteArray last = "00:00:01,000 --> 00:00:02,000\nok\n";
+    const auto around = [&](const QByteArray& line) { return good + line + "\r\n" + good; };
+    const QByteArray none = first + "2\n" + last;
+    const auto one = [&](const QByteArray& text) {
+        return first + "2\n" + time + text + "\n\n3\n" + last;
+    };
+
+    const QByteArray letters(kSize, 'x');
+    QTest::newRow("16 MB after a head") << around(head + letters) << none;
+    QTest::newRow("16 MB name") << around(head + letters + ",0,0,0,,t") << one("t");
+    const QByteArray markers = QByteArray("ab\\N").repeated(kSize / 4);
+    QTest::newRow("16 MB text with markers") << around(head + "Default,,0,0,0,," + markers)
+                                             << one(QByteArray(markers).replace("\\N", "\n"));
+    QTest::newRow("16 MB of fields, then margins")
+        << around(head + QByteArray("a,").repeated(kSize / 2) + "0,0,0,,text") << one("text");
+    const QByteArray pairs = QByteArray("1,").repeated(kSize / 2);
+    QTest::newRow("16 MB of digit pairs, no final comma")
+        << around(head + pairs + "1") << one(pairs.mid(10) + "1");
+    const QByteArray margins = QByteArray(",1,1,1").repeated(kSize / 6);
+    QTest::newRow("16 MB of margins") << around(head + margins) << one(margins.mid(9));
+    QTest::newRow("16 MB of commas") << around(head + QByteArray(kSize, ',') + "x") << none;
+    QTest::newRow("16 MB of digits after a comma")
+        << around(head + "," + QByteArray(kSize, '7') + ",7,7") << none;
+    QTest::newRow("16 MB layer") << around("Dialogue: " + QByteArray(kSize, '1') + " " + good)
+                                 << none.left(first.size()) + "2\n" + last + "\n3\n" + last;
+    QTest::newRow("16 MB of failing heads")
+        << around((head + ",x").repeated(kSize / (head.size() + 2))) << none;
+    QTest::newRow("16 MB of broken heads")
+        << around(QByteArray("Dialogue: 0,0:00:00.00,").repeated(kSize / 23)) << none;
+}
+
+void TestFromAss::hugeLines() {
+    QFETCH(QByteArray, script);
+    QFETCH(QByteArray, srt);
+    QVERIFY(script.size() > 16 << 20);
     QCOMPARE(convert(script), srt);
 }
 
