@@ -1,13 +1,13 @@
 // The dialogue reader as it stood before the hand matcher (PCRE2 JIT), kept
 // unchanged but for its names so that benchmarks can run it beside the
-// current one.
+// current one. It writes cues through the library's own cue writer, which the
+// matcher did not change.
 
 #include "baseline/from_ass.h"
 
-#include "conversion/srt.h"
-
-#include "baseline/cue_writer.h"
 #include "conversion/cue_format.h"
+#include "conversion/cue_writer.h"
+#include "conversion/srt.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -25,7 +25,6 @@ namespace baseline {
 using SRT::Timestamp;
 namespace detail {
 using namespace SRT::detail;
-using namespace baseline::writer;
 } // namespace detail
 
 namespace {
