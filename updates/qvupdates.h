@@ -61,7 +61,7 @@ public:
     static ColorValue frameColor();
 
     // Localised texts, for the user's current language (the installed translators); each falls
-    // back to its English default. Cancel and Software_Update have no caller yet.
+    // back to its English default. Cancel and Software_Update have no caller.
     static QString Cancel();
     static QString Check_at_launch();
     static QString Check_For_Updates();
