@@ -50,7 +50,11 @@ UnhandledErrorReport& currentReport() {
 
 QString ErrorReport::details() const {
     QStringList parts;
-    for (const QString* part : {&file, &consequence, &message}) {
+    // A message that names the file already (the settings store's do) is not preceded by it
+    // again: the report names a path once.
+    if (!file.isEmpty() && !message.contains(file))
+        parts << file;
+    for (const QString* part : {&consequence, &message}) {
         if (!part->isEmpty())
             parts << *part;
     }

@@ -17,7 +17,7 @@ struct ErrorReport {
     QString message;     // the error's own message
 
     // The text under the heading: the file, what happens next and the message, in that order,
-    // each a paragraph of its own, empty parts left out.
+    // each a paragraph of its own, empty parts left out; the file also when the message names it.
     QString details() const;
 };
 

@@ -143,6 +143,31 @@ private slots:
         QCOMPARE(reports[0].details(), details);
     }
 
+    void detailsNameTheFileOnce_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("message names the file")
+            << "Could not read /d/settings.json: not a regular file"
+            << "Ombrel starts with its default settings.\n\n"
+               "Could not read /d/settings.json: not a regular file";
+        QTest::newRow("message names another file")
+            << "Could not read /dev/zero: not a regular file"
+            << "/d/settings.json\n\nOmbrel starts with its default settings.\n\n"
+               "Could not read /dev/zero: not a regular file";
+        QTest::newRow("message names no file")
+            << "Permission denied"
+            << "/d/settings.json\n\nOmbrel starts with its default settings.\n\n"
+               "Permission denied";
+    }
+    void detailsNameTheFileOnce() {
+        QFETCH(QString, message);
+        QFETCH(QString, details);
+        const ErrorReport report{"Starting Ombrel", "Ombrel could not read its settings file",
+                                 "/d/settings.json", "Ombrel starts with its default settings.",
+                                 message};
+        QCOMPARE(report.details(), details);
+    }
+
     void guardedRunsTheBodyAndReportsNothingOnSuccess() {
         int runs = 0;
         Guarded("Counting", [&] { ++runs; });
