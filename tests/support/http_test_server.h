@@ -1,6 +1,7 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for the tests: canned answers by path, every request
-// recorded. Each answer closes its connection.
+// recorded. Each answer closes its connection. HttpsTestServer (https_test_server.h) is the same
+// server behind TLS.
 
 #include <QByteArray>
 #include <QHash>
@@ -25,21 +26,20 @@ public:
         QByteArray location; // a Location header, for redirects
     };
 
-    explicit HttpTestServer(QObject* parent = nullptr) : QObject(parent) {
-        connect(&mServer, &QTcpServer::newConnection, this, &HttpTestServer::accept);
-    }
+    explicit HttpTestServer(QObject* parent = nullptr)
+        : HttpTestServer(new QTcpServer, "http", parent) {}
 
-    bool start() { return mServer.listen(QHostAddress::LocalHost); }
+    virtual bool start() { return mServer->listen(QHostAddress::LocalHost); }
     void stop() {
-        mServer.close();
+        mServer->close();
         for (const QPointer<QTcpSocket>& socket : mSockets)
             if (socket)
                 socket->abort();
         mSockets.clear();
     }
-    quint16 port() const { return mServer.serverPort(); }
-    // "http://127.0.0.1:port", for OMBREL_WEB_BASE.
-    QByteArray base() const { return "http://127.0.0.1:" + QByteArray::number(port()); }
+    quint16 port() const { return mServer->serverPort(); }
+    // "http://127.0.0.1:port" ("https://..." for the TLS server), for OMBREL_WEB_BASE.
+    QByteArray base() const { return mScheme + "://127.0.0.1:" + QByteArray::number(port()); }
 
     void route(const QByteArray& path, Response response) { mRoutes.insert(path, response); }
     void route(const QByteArray& path, const QByteArray& body, int status = 200) {
@@ -53,9 +53,19 @@ public:
     QList<QByteArray> requests;
     int count(const QByteArray& path) const { return int(requests.count(path)); }
 
+protected:
+    // server: the listener, taken over; a TLS one hands out only connections whose handshake
+    // has completed.
+    HttpTestServer(QTcpServer* server, const QByteArray& scheme, QObject* parent)
+        : QObject(parent), mServer(server), mScheme(scheme) {
+        server->setParent(this);
+        connect(server, &QTcpServer::pendingConnectionAvailable, this, &HttpTestServer::accept);
+    }
+    QTcpServer* listener() const { return mServer; }
+
 private:
     void accept() {
-        while (QTcpSocket* socket = mServer.nextPendingConnection()) {
+        while (QTcpSocket* socket = mServer->nextPendingConnection()) {
             mSockets.append(socket);
             socket->setParent(this);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
@@ -96,7 +106,8 @@ private:
         socket->disconnectFromHost();
     }
 
-    QTcpServer mServer;
+    QTcpServer* mServer;
+    QByteArray mScheme;
     QHash<QByteArray, Response> mRoutes;
     QHash<QTcpSocket*, QByteArray> mBuffers;
     QList<QPointer<QTcpSocket>> mSockets;

@@ -5,6 +5,7 @@
 #include "settings/data_folder.h"
 #include "settings/qvsettings.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/https_test_server.h"
 #include "updates/qvupdates.h"
 #include "updates/url_connection.h"
 
@@ -66,15 +67,25 @@ private:
     QTimer mTimer;
 };
 
-// What Qt itself says when it fetches url: the oracle for the error texts.
-QString qtErrorFor(const QUrl& url) {
+struct QtFailure {
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString message;
+};
+
+// What Qt itself says when it fetches url with its own defaults (redirects followed unless
+// less safe, certificates checked): the oracle for the error texts.
+QtFailure qtFailureFor(const QUrl& url) {
     QNetworkAccessManager manager;
     QNetworkReply* reply = manager.get(QNetworkRequest(url));
     QSignalSpy finished(reply, &QNetworkReply::finished);
     finished.wait(10000);
-    const QString message = reply->errorString();
+    QtFailure failure{reply->error(), reply->errorString()};
     delete reply;
-    return message;
+    return failure;
+}
+
+QString qtErrorFor(const QUrl& url) {
+    return qtFailureFor(url).message;
 }
 
 QJsonValue storedLastCheck() {
@@ -103,6 +114,7 @@ private slots:
         mServer = new HttpTestServer(this);
         QVERIFY(mServer->start());
         qputenv("OMBREL_WEB_BASE", mServer->base());
+        QVERIFY(trustTestCertificates());
         setUnhandledErrorReport(
             [this](const QString&, const QString& message) { mReports.append(message); });
     }
@@ -312,6 +324,95 @@ private slots:
         QVUpdates::CheckForUpdates(true, countingCallback());
         QTRY_COMPARE(mCallbacks, 1);
         QCOMPARE(updateWindows().size(), 1);
+    }
+
+    // Over https a redirect is followed to https only: one to plain http ends the check in Qt's
+    // error before the http server is asked anything.
+    void httpsRedirectIsNeverFollowedToHttp_data() {
+        QTest::addColumn<bool>("toHttps");
+        QTest::newRow("https to https, followed") << true;
+        QTest::newRow("https to http, refused") << false;
+    }
+    void httpsRedirectIsNeverFollowedToHttp() {
+        QFETCH(bool, toHttps);
+        HttpsTestServer secure;
+        QVERIFY(secure.start());
+        HttpTestServer* target = toHttps ? &secure : mServer;
+        const QByteArray moved = "/Ombrel/new-changelog.html";
+        target->route(moved, "1.0.1");
+        HttpTestServer::Response redirect;
+        redirect.status = 301;
+        redirect.location = target->base() + moved;
+        redirect.body = page("<p>Moved</p>");
+        secure.route(kChangeLog, redirect);
+        const QUrl changeLog(secure.base() + kChangeLog);
+        QtFailure refusal;
+        if (!toHttps) {
+            refusal = qtFailureFor(changeLog);
+            QCOMPARE(refusal.error, QNetworkReply::InsecureRedirectError);
+            QCOMPARE(mServer->count(moved), 0);
+            secure.requests.clear();
+        }
+        qputenv("OMBREL_WEB_BASE", secure.base());
+        MessageAnswerer answerer;
+        QVUpdates::CheckForUpdates(false, countingCallback());
+        QTRY_COMPARE(mCallbacks, 1);
+        qputenv("OMBREL_WEB_BASE", mServer->base());
+        QCOMPARE(secure.count(kChangeLog), 1);
+        QCOMPARE(target->count(moved), toHttps ? 1 : 0);
+        if (toHttps) {
+            QCOMPARE(updateWindows().size(), 1);
+            QTRY_COMPARE(visibleUpdateWindows(), 1);
+            QVERIFY(answerer.messages.isEmpty());
+            QVERIFY(storedLastCheck().isString());
+        } else {
+            QTest::qWait(200);
+            QVERIFY(updateWindows().isEmpty());
+            QCOMPARE(answerer.messages.size(), 1);
+            QCOMPARE(answerer.messages[0].text, QString("Check For Updates"));
+            QCOMPARE(answerer.messages[0].informativeText, refusal.message);
+            QVERIFY(!storedLastCheck().isString());
+            QCOMPARE(mServer->count(moved), 0);
+        }
+        QVERIFY(mReports.isEmpty());
+    }
+
+    // Qt's certificate checks stay on: a certificate it does not trust, or one made out for
+    // another host, ends the check in Qt's handshake error and no request is ever sent.
+    void certificatesAreChecked_data() {
+        QTest::addColumn<TestCertificate>("certificate");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("trusted, for 127.0.0.1") << TestCertificate::TrustedLoopback << true;
+        QTest::newRow("self-signed, not trusted") << TestCertificate::UntrustedLoopback << false;
+        QTest::newRow("trusted, for another host") << TestCertificate::TrustedOtherHost << false;
+    }
+    void certificatesAreChecked() {
+        QFETCH(TestCertificate, certificate);
+        QFETCH(bool, accepted);
+        HttpsTestServer secure(certificate);
+        QVERIFY(secure.start());
+        secure.route(kChangeLog, "1.0");
+        qputenv("OMBREL_WEB_BASE", secure.base());
+        MessageAnswerer answerer;
+        QVUpdates::CheckForUpdates(false, countingCallback());
+        QTRY_COMPARE(mCallbacks, 1);
+        qputenv("OMBREL_WEB_BASE", mServer->base());
+        QCOMPARE(answerer.messages.size(), 1);
+        QCOMPARE(answerer.messages[0].text, QString("Check For Updates"));
+        if (accepted) {
+            QCOMPARE(secure.requests, QList<QByteArray>{kChangeLog});
+            QCOMPARE(answerer.messages[0].informativeText,
+                     QString("This software is the latest version."));
+            QVERIFY(storedLastCheck().isString());
+        } else {
+            QVERIFY(secure.requests.isEmpty());
+            const QtFailure refusal = qtFailureFor(QUrl(secure.base() + kChangeLog));
+            QCOMPARE(refusal.error, QNetworkReply::SslHandshakeFailedError);
+            QCOMPARE(answerer.messages[0].informativeText, refusal.message);
+            QVERIFY(!storedLastCheck().isString());
+        }
+        QVERIFY(updateWindows().isEmpty());
+        QVERIFY(mReports.isEmpty());
     }
 
     void connectionErrorsAreAnnouncedInQtsWords_data() {

@@ -8,6 +8,7 @@
 #include "settings/qvsettings.h"
 #include "tests/support/gnome_contrast.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/https_test_server.h"
 #include "tests/support/url_catcher.h"
 #include "updates/html_viewer.h"
 #include "updates/localized_string.h"
@@ -86,6 +87,12 @@ void clickLink(HTMLViewer* viewer, const QString& linkText) {
     QTest::mouseClick(viewer->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
+// Whether the viewer's fetch has ended, whatever its outcome.
+bool loadEnded(HTMLViewer* viewer) {
+    const auto* connection = viewer->findChild<UrlConnection*>();
+    return connection != nullptr && !connection->isRunning();
+}
+
 } // namespace
 
 class TestUpdateWindow : public QObject {
@@ -122,6 +129,7 @@ private slots:
         mServer = new HttpTestServer(this);
         QVERIFY(mServer->start());
         qputenv("OMBREL_WEB_BASE", mServer->base());
+        QVERIFY(trustTestCertificates());
         setUnhandledErrorReport(
             [this](const QString&, const QString& message) { mReports.append(message); });
     }
@@ -182,6 +190,85 @@ private slots:
         QTest::qWait(300);
         QVERIFY(!window->isVisible());
         QCOMPARE(complete.count(), 0);
+        QVERIFY(mReports.isEmpty());
+    }
+
+    // Over https a redirect is followed to https only: one to plain http leaves the window
+    // hidden, and the http server is never asked.
+    void httpsRedirectIsNeverFollowedToHttp_data() {
+        QTest::addColumn<bool>("toHttps");
+        QTest::newRow("https to https, followed") << true;
+        QTest::newRow("https to http, refused") << false;
+    }
+    void httpsRedirectIsNeverFollowedToHttp() {
+        QFETCH(bool, toHttps);
+        HttpsTestServer secure;
+        QVERIFY(secure.start());
+        HttpTestServer* target = toHttps ? &secure : mServer;
+        const QByteArray moved = "/Ombrel/new-changelog.html";
+        target->route(moved, page("<h1>Moved here</h1>"));
+        HttpTestServer::Response redirect;
+        redirect.status = 302;
+        redirect.location = target->base() + moved;
+        redirect.body = page("<p>Moved</p>");
+        secure.route(kChangeLog, redirect);
+        qputenv("OMBREL_WEB_BASE", secure.base());
+        QVUpdates* window = makeWindow();
+        qputenv("OMBREL_WEB_BASE", mServer->base());
+        HTMLViewer* viewer = window->ctlNotes();
+        QSignalSpy complete(viewer, &HTMLViewer::DocumentComplete);
+        QTRY_VERIFY(loadEnded(viewer));
+        QCOMPARE(secure.count(kChangeLog), 1);
+        QCOMPARE(target->count(moved), toHttps ? 1 : 0);
+        if (toHttps) {
+            QTRY_VERIFY(window->isVisible());
+            QCOMPARE(complete.count(), 1);
+            QCOMPARE(viewer->url(), QUrl(secure.base() + moved));
+            QVERIFY(viewer->toPlainText().contains("Moved here"));
+        } else {
+            QTest::qWait(100);
+            QVERIFY(!window->isVisible());
+            QCOMPARE(complete.count(), 0);
+            QVERIFY(viewer->url().isEmpty());
+            QVERIFY(!viewer->toPlainText().contains("Moved"));
+            QCOMPARE(mServer->count(moved), 0);
+        }
+        QVERIFY(mReports.isEmpty());
+    }
+
+    // Qt's certificate checks stay on: a certificate it does not trust, or one made out for
+    // another host, leaves the window hidden, and no request ever reaches the server.
+    void certificatesAreChecked_data() {
+        QTest::addColumn<TestCertificate>("certificate");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("trusted, for 127.0.0.1") << TestCertificate::TrustedLoopback << true;
+        QTest::newRow("self-signed, not trusted") << TestCertificate::UntrustedLoopback << false;
+        QTest::newRow("trusted, for another host") << TestCertificate::TrustedOtherHost << false;
+    }
+    void certificatesAreChecked() {
+        QFETCH(TestCertificate, certificate);
+        QFETCH(bool, accepted);
+        HttpsTestServer secure(certificate);
+        QVERIFY(secure.start());
+        secure.route(kChangeLog, page("<h1>Ombrel 1.0.1</h1>"));
+        qputenv("OMBREL_WEB_BASE", secure.base());
+        QVUpdates* window = makeWindow();
+        qputenv("OMBREL_WEB_BASE", mServer->base());
+        HTMLViewer* viewer = window->ctlNotes();
+        QSignalSpy complete(viewer, &HTMLViewer::DocumentComplete);
+        QTRY_VERIFY(loadEnded(viewer));
+        if (accepted) {
+            QTRY_VERIFY(window->isVisible());
+            QCOMPARE(complete.count(), 1);
+            QCOMPARE(secure.requests, QList<QByteArray>{kChangeLog});
+            QCOMPARE(viewer->url(), QUrl(secure.base() + kChangeLog));
+        } else {
+            QTest::qWait(100);
+            QVERIFY(!window->isVisible());
+            QCOMPARE(complete.count(), 0);
+            QVERIFY(secure.requests.isEmpty());
+            QVERIFY(viewer->url().isEmpty());
+        }
         QVERIFY(mReports.isEmpty());
     }
 
