@@ -3,6 +3,7 @@
 
 #include "settings/data_folder.h"
 #include "settings/qvsettings.h"
+#include "tests/support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
+using namespace TestSupport;
 
 namespace {
 
@@ -32,20 +34,6 @@ template <typename Fn> QString settingsError(Fn&& fn) {
 
 QString settingsPath() {
     return Globals::DataFolder() + u"/settings.json"_s;
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return "(unreadable: " + file.errorString().toUtf8() + ")";
-    }
-    return file.readAll();
 }
 
 const QString kNotLoaded = u"Could not set value, settings haven't been loaded."_s;
