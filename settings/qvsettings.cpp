@@ -170,11 +170,13 @@ void Load() {
         raise("Could not read " + mfSettings->toStdString() + ": not a regular file");
     }
 
-    // A byte-order mark is no content: a file of just a mark and white space is blank too.
-    if (text.startsWith("\xEF\xBB\xBF")) {
-        text.remove(0, 3);
+    // A byte-order mark is no content: a file of just a mark and white space is blank too. The
+    // mark stays in what is parsed (the reader skips it), so error offsets count the file's bytes.
+    QByteArrayView content(text);
+    if (content.startsWith("\xEF\xBB\xBF")) {
+        content = content.sliced(3);
     }
-    if (text.trimmed().isEmpty()) {
+    if (content.trimmed().isEmpty()) {
         mjsSettings = QJsonDocument(QJsonObject());
         return;
     }

@@ -427,7 +427,7 @@ void TestFromAss::hugeLines() {
 }
 
 void TestFromAss::concurrentCallsAgree() {
-    // Calls share the compiled pattern only; each thread must get its own cues.
+    // Calls share no state; each thread must get its own cues.
     std::vector<std::string> scripts;
     std::vector<std::string> expected;
     for (int i = 0; i < 8; ++i) {

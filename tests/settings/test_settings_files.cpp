@@ -3,6 +3,7 @@
 
 #include "settings/data_folder.h"
 #include "settings/qvsettings.h"
+#include "tests/support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
+using namespace TestSupport;
 
 namespace {
 
@@ -32,20 +34,6 @@ template <typename Fn> QString settingsError(Fn&& fn) {
 
 QString settingsPath() {
     return Globals::DataFolder() + u"/settings.json"_s;
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return "(unreadable: " + file.errorString().toUtf8() + ")";
-    }
-    return file.readAll();
 }
 
 const QString kNotLoaded = u"Could not set value, settings haven't been loaded."_s;
@@ -68,6 +56,7 @@ private slots:
     void notRegularFileIsRefused();
     void marksAtStringStartsAreKept_data();
     void marksAtStringStartsAreKept();
+    void parseErrorOffsetCountsFileBytes_data();
     void parseErrorOffsetCountsFileBytes();
 
 private:
@@ -184,15 +173,28 @@ void TestSettingsFiles::marksAtStringStartsAreKept() {
     QCOMPARE(readBytes(settingsPath()), written);
 }
 
+void TestSettingsFiles::parseErrorOffsetCountsFileBytes_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("plain"); // three plain bytes in place of each mark
+    QTest::addColumn<int>("offset");
+
+    const QByteArray mark = "\xEF\xBB\xBF";
+    QTest::newRow("marks in strings") << "{\"" + mark + "Key\": 1, \"" + mark + "\": }"
+                                      << QByteArray("{\"abcKey\": 1, \"abc\": }") << 2;
+    QTest::newRow("the file's own mark")
+        << mark + "{\"Key\": }" << QByteArray("   {\"Key\": }") << 12;
+}
+
 void TestSettingsFiles::parseErrorOffsetCountsFileBytes() {
-    // The same error at the same offset as in a file with three plain bytes in
-    // place of each mark.
-    const QByteArray file = "{\"\xEF\xBB\xBFKey\": 1, \"\xEF\xBB\xBF\": }";
-    writeBytes(settingsPath(), QByteArray(file).replace("\xEF\xBB\xBF", "abc"));
-    const QString plain = settingsError([] { QVSettings::Load(); });
-    QVERIFY2(plain.contains(u" at offset 2"_s), qPrintable(plain));
+    // The same error at the same offset as in the file with plain bytes in place of the marks.
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, plain);
+    QFETCH(int, offset);
+    writeBytes(settingsPath(), plain);
+    const QString expected = settingsError([] { QVSettings::Load(); });
+    QVERIFY2(expected.contains(u" at offset %1"_s.arg(offset)), qPrintable(expected));
     writeBytes(settingsPath(), file);
-    QCOMPARE(settingsError([] { QVSettings::Load(); }), plain);
+    QCOMPARE(settingsError([] { QVSettings::Load(); }), expected);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFiles)
