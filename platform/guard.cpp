@@ -41,6 +41,19 @@ void defaultReport(const ErrorReport& report) {
     }
 }
 
+// Whether text holds path as a whole path: not as the start of a longer name ("a.srt.tmp").
+bool namesPath(const QString& text, const QString& path) {
+    for (qsizetype at = text.indexOf(path); at >= 0; at = text.indexOf(path, at + 1)) {
+        const qsizetype end = at + path.size();
+        const bool startsClean = at == 0 || text.at(at - 1).isSpace();
+        const bool endsClean = end == text.size() || text.at(end).isSpace() ||
+                               text.at(end) == QLatin1Char(':') || text.at(end) == QLatin1Char(',');
+        if (startsClean && endsClean)
+            return true;
+    }
+    return false;
+}
+
 UnhandledErrorReport& currentReport() {
     static UnhandledErrorReport report;
     return report;
@@ -52,7 +65,7 @@ QString ErrorReport::details() const {
     QStringList parts;
     // A message that names the file already (the settings store's do) is not preceded by it
     // again: the report names a path once.
-    if (!file.isEmpty() && !message.contains(file))
+    if (!file.isEmpty() && !namesPath(message, file))
         parts << file;
     for (const QString* part : {&consequence, &message}) {
         if (!part->isEmpty())

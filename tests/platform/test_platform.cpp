@@ -154,6 +154,10 @@ private slots:
             << "Could not read /dev/zero: not a regular file"
             << "/d/settings.json\n\nOmbrel starts with its default settings.\n\n"
                "Could not read /dev/zero: not a regular file";
+        QTest::newRow("message names a longer file")
+            << "Could not rename /d/settings.json.tmp: busy"
+            << "/d/settings.json\n\nOmbrel starts with its default settings.\n\n"
+               "Could not rename /d/settings.json.tmp: busy";
         QTest::newRow("message names no file")
             << "Permission denied"
             << "/d/settings.json\n\nOmbrel starts with its default settings.\n\n"
