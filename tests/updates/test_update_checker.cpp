@@ -357,15 +357,18 @@ private slots:
         MessageAnswerer answerer;
         QVUpdates::CheckForUpdates(false, countingCallback());
         QTRY_COMPARE(mCallbacks, 1);
-        qputenv("OMBREL_WEB_BASE", mServer->base());
-        QCOMPARE(secure.count(kChangeLog), 1);
-        QCOMPARE(target->count(moved), toHttps ? 1 : 0);
         if (toHttps) {
             QCOMPARE(updateWindows().size(), 1);
             QTRY_COMPARE(visibleUpdateWindows(), 1);
+            qputenv("OMBREL_WEB_BASE", mServer->base());
+            // The check's request, then the window's own load of the change log: both redirected.
+            QCOMPARE(secure.count(kChangeLog), 2);
+            QCOMPARE(target->count(moved), 2);
             QVERIFY(answerer.messages.isEmpty());
             QVERIFY(storedLastCheck().isString());
         } else {
+            qputenv("OMBREL_WEB_BASE", mServer->base());
+            QCOMPARE(secure.count(kChangeLog), 1);
             QTest::qWait(200);
             QVERIFY(updateWindows().isEmpty());
             QCOMPARE(answerer.messages.size(), 1);
