@@ -62,10 +62,44 @@ void HTMLViewer::pageReceived(const QUrl& url, int httpStatus, const QByteArray&
     const QString html = decoder.isValid() ? QString(decoder(body)) : QString::fromUtf8(body);
     mUrl = url;
     document()->setBaseUrl(url);
-    setHtml(html);
+    setHtml(breakLongRuns(html));
     if (url.hasFragment())
         scrollToAnchor(url.fragment());
     emit DocumentComplete(this, url.toString());
+}
+
+QString HTMLViewer::breakLongRuns(const QString& html) {
+    constexpr int kLongestEntity = 32;
+    QString out;
+    qsizetype run = 0;     // characters of text since the last break opportunity
+    qsizetype entity = -1; // characters since an unfinished '&', or -1
+    bool inTag = false;
+    for (const QChar c : html) {
+        if (inTag) {
+            inTag = c != QLatin1Char('>');
+        } else if (c == QLatin1Char('<')) {
+            inTag = true;
+            run = 0;
+            entity = -1;
+        } else if (c.isSpace()) {
+            run = 0;
+            entity = -1;
+        } else {
+            // Never inside an entity ("&amp;") or a surrogate pair.
+            const bool continuesEntity = entity >= 0;
+            if (c == QLatin1Char('&'))
+                entity = 0;
+            else if (continuesEntity && (c == QLatin1Char(';') || ++entity > kLongestEntity))
+                entity = -1;
+            if (run >= kLongestUnbrokenRun && !continuesEntity && !c.isLowSurrogate()) {
+                out.append(QChar(0x200B));
+                run = 0;
+            }
+            ++run;
+        }
+        out.append(c);
+    }
+    return out;
 }
 
 QVariant HTMLViewer::loadResource(int, const QUrl&) {

@@ -22,6 +22,13 @@ public:
     // The address of the page shown; empty until a load has succeeded.
     QUrl url() const { return mUrl; }
 
+    // Text runs longer than this without a break are given a break opportunity (U+200B) every
+    // this many characters: Qt's line breaking takes time quadratic in a run's length, so one
+    // unbroken megabyte would freeze the window for a minute. Real change logs have no such runs.
+    static constexpr int kLongestUnbrokenRun = 1000;
+    // The page's text runs (not tags or entities) cut as above.
+    static QString breakLongRuns(const QString& html);
+
     // The viewer's own Edit items; each reports the item as handled.
     bool EditClear_Action();
     bool EditCopy_Action();
