@@ -27,10 +27,6 @@ public:
     // Drops the running request without a signal.
     void abort();
 
-    bool isRunning() const { return !mReply.isNull(); }
-    // Whether the last body stopped at the cap.
-    bool wasTruncated() const { return mbTruncated; }
-
 signals:
     // url is the final address, after redirects.
     void ContentReceived(UrlConnection* sender, const QUrl& url, int httpStatus,
