@@ -258,7 +258,6 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, recorded);
         mServer->route(kChangeLog, body, status);
-        mServer->route("/Ombrel/changelog-page", page("<p>Changes</p>"));
         MessageAnswerer answerer;
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         QVUpdates::CheckForUpdates(false, countingCallback());
