@@ -35,7 +35,8 @@ QPointer<winAbout>& openWindow() {
 
 const QString kCopyright = QString::fromUtf8(Identity::kCopyright);
 const QString kAuthor = QStringLiteral("The Ombrel developers");
-// The framework every script is read, converted and saved through.
+// The framework every script is read and saved through and every window is built on (the
+// conversion itself uses no outside library).
 const QString kAcknowledgement =
     QStringLiteral("Qt - the cross-platform application framework\n<https://www.qt.io/>");
 

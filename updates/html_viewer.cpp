@@ -2,6 +2,7 @@
 
 #include "platform/guard.h"
 
+#include <QImage>
 #include <QStringDecoder>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -102,10 +103,18 @@ QString HTMLViewer::breakLongRuns(const QString& html) {
     return out;
 }
 
-QVariant HTMLViewer::loadResource(int, const QUrl&) {
+QVariant HTMLViewer::loadResource(int type, const QUrl&) {
     // Pictures, style sheets and the like stay unloaded: nothing from the page reaches the disk,
-    // qrc or the network behind the user's back.
-    return {};
+    // qrc or the network behind the user's back. An empty answer is not enough: QTextDocument
+    // would then read a file: address itself, and the picture handler the bare name as a path
+    // (a FIFO or /dev/zero would hang the program or exhaust its memory). So every resource is
+    // answered with a value that shows nothing.
+    if (type == QTextDocument::ImageResource) {
+        QImage nothing(1, 1, QImage::Format_ARGB32);
+        nothing.fill(Qt::transparent);
+        return nothing;
+    }
+    return QString();
 }
 
 bool HTMLViewer::EditClear_Action() {

@@ -16,8 +16,10 @@ QNetworkAccessManager& network() {
 }
 
 // Errors Qt derives from the HTTP status: the server did answer, and its page is the content.
+// Qt files 400 and 418 under the protocol errors.
 bool isStatusError(QNetworkReply::NetworkError error) {
-    return (error >= QNetworkReply::ContentAccessDenied &&
+    return error == QNetworkReply::ProtocolInvalidOperationError ||
+           (error >= QNetworkReply::ContentAccessDenied &&
             error <= QNetworkReply::UnknownContentError) ||
            (error >= QNetworkReply::InternalServerError &&
             error <= QNetworkReply::UnknownServerError);

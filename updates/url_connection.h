@@ -26,10 +26,8 @@ public:
     void Send(const QUrl& url, int timeoutSeconds);
     // Drops the running request without a signal.
     void abort();
-
+    // Whether a request is under way.
     bool isRunning() const { return !mReply.isNull(); }
-    // Whether the last body stopped at the cap.
-    bool wasTruncated() const { return mbTruncated; }
 
 signals:
     // url is the final address, after redirects.

@@ -347,12 +347,13 @@ private slots:
             qunsetenv("OMBREL_WEB_BASE");
         else
             qputenv("OMBREL_WEB_BASE", value);
-        // One warning per process, at the first value refused.
+        // One warning per process, at the first value refused; never a second one.
         static bool warned = false;
         if (warns && !warned) {
             warned = true;
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^OMBREL_WEB_BASE ignored"));
         }
+        QTest::failOnWarning(QRegularExpression("^OMBREL_WEB_BASE"));
         QCOMPARE(webSiteBase().toString(), base);
         QCOMPARE(webSiteUrl(kChangeLogPath).toString(), base + "/Ombrel/changelog.html");
         QCOMPARE(webSiteUrl(kProductPath).toString(), base + "/Ombrel/");

@@ -256,6 +256,10 @@ private slots:
             << page("<span class=\"label\">V2.0</span>") << 200 << false << latest << true;
         QTest::newRow("404 page without label")
             << page("<h1>Not Found</h1>") << 404 << false << unexpected << false;
+        QTest::newRow("400 page without label")
+            << page("<h1>Bad Request</h1>") << 400 << false << unexpected << false;
+        QTest::newRow("418 page without label")
+            << page("<h1>Teapot</h1>") << 418 << false << unexpected << false;
         QTest::newRow("status is never looked at")
             << page("<span class=\"label\">3.0</span>") << 500 << true << QString() << true;
     }
@@ -266,7 +270,6 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, recorded);
         mServer->route(kChangeLog, body, status);
-        mServer->route("/Ombrel/changelog-page", page("<p>Changes</p>"));
         MessageAnswerer answerer;
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         QVUpdates::CheckForUpdates(false, countingCallback());

@@ -320,7 +320,10 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(mServer->requests, QList<QByteArray>{kChangeLog});
         const QTextDocument* doc = window->ctlNotes()->document();
-        QVERIFY(!doc->resource(QTextDocument::ImageResource, QUrl("qrc:/imgIcon64.png")).isValid());
+        // The page gets a blank 1 x 1 stand-in, never the icon.
+        const QVariant icon =
+            doc->resource(QTextDocument::ImageResource, QUrl("qrc:/imgIcon64.png"));
+        QCOMPARE(icon.value<QImage>().size(), QSize(1, 1));
     }
 
     // Text runs longer than the limit get a break opportunity; tags, entities and surrogate
