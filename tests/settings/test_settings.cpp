@@ -2,6 +2,7 @@
 
 #include "settings/data_folder.h"
 #include "settings/qvsettings.h"
+#include "tests/settings/settings_fixtures.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/test_files.h"
 
@@ -22,6 +23,7 @@
 #include <string>
 
 using namespace Qt::StringLiterals;
+using namespace SettingsFixtures;
 using namespace TestSupport;
 
 namespace {
@@ -29,25 +31,10 @@ namespace {
 const QString kFileWasNil = u"Settings file was nil. Application Support folder must not exist."_s;
 const QString kReadFailed = u"Could not read settings file. IOException: "_s;
 const QString kParseFailed = u"Could not parse settings file. JSONException: "_s;
-const QString kNotLoaded = u"Could not set value, settings haven't been loaded."_s;
 const QString kWriteFailed = u"Failed to write settings file. IOException: "_s;
 const QString kNotAnObject = u"Settings file does not hold a JSON object."_s;
 
 const QString kCheckKey = u"CheckForUpdatesAtLaunch"_s;
-
-// The message of the SettingsException that fn raises, decoded from UTF-8.
-template <typename Fn> QString settingsError(Fn&& fn) {
-    try {
-        fn();
-    } catch (const QVSettings::SettingsException& error) {
-        return QString::fromStdString(error.Message);
-    }
-    return u"(nothing raised)"_s;
-}
-
-QString settingsPath() {
-    return Globals::DataFolder() + u"/settings.json"_s;
-}
 
 // Takes write permission from a path and gives it back on scope exit.
 class ReadOnly {

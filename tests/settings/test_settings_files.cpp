@@ -3,6 +3,7 @@
 
 #include "settings/data_folder.h"
 #include "settings/qvsettings.h"
+#include "tests/settings/settings_fixtures.h"
 #include "tests/support/test_files.h"
 
 #include <QDir>
@@ -19,24 +20,11 @@
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
+using namespace SettingsFixtures;
 using namespace TestSupport;
 
 namespace {
 
-template <typename Fn> QString settingsError(Fn&& fn) {
-    try {
-        fn();
-    } catch (const QVSettings::SettingsException& error) {
-        return QString::fromStdString(error.Message);
-    }
-    return u"(nothing raised)"_s;
-}
-
-QString settingsPath() {
-    return Globals::DataFolder() + u"/settings.json"_s;
-}
-
-const QString kNotLoaded = u"Could not set value, settings haven't been loaded."_s;
 const QString kMark = QString(QChar(0xFEFF));
 
 enum class Odd { Fifo, LinkToFifo, LinkToZero, LinkToNull };
