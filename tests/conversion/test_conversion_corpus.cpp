@@ -2,6 +2,7 @@
 // are (OMBREL_CORPUS_DIR); skipped when that folder is absent.
 
 #include "conversion/srt.h"
+#include "tests/conversion/corpus.h"
 
 #include <QtTest>
 
@@ -16,19 +17,7 @@ private slots:
 };
 
 void TestConversionCorpus::convert_data() {
-    QTest::addColumn<QString>("path");
-
-    const QString folder = qEnvironmentVariable("OMBREL_CORPUS_DIR");
-    const QFileInfoList files =
-        folder.isEmpty() ? QFileInfoList()
-                         : QDir(folder).entryInfoList({"*.ass", "*.ssa"}, QDir::Files, QDir::Name);
-    if (files.isEmpty()) {
-        QTest::newRow("no corpus") << QString();
-        return;
-    }
-    for (const QFileInfo& file : files) {
-        QTest::newRow(qPrintable(file.fileName())) << file.filePath();
-    }
+    addCorpusRows();
 }
 
 void TestConversionCorpus::convert() {

@@ -6,6 +6,7 @@
 #include "conversion/srt.h"
 #include "tests/conversion/bytes.h"
 
+#include "tests/conversion/corpus.h"
 #include "tests/conversion/dialogue_rule.h"
 
 #include <QtTest>
@@ -178,17 +179,7 @@ void TestDialogueRule::hostileShapes() {
 }
 
 void TestDialogueRule::corpus_data() {
-    QTest::addColumn<QString>("path");
-    const QString folder = qEnvironmentVariable("OMBREL_CORPUS_DIR");
-    const QFileInfoList files =
-        folder.isEmpty() ? QFileInfoList()
-                         : QDir(folder).entryInfoList({"*.ass", "*.ssa"}, QDir::Files, QDir::Name);
-    if (files.isEmpty()) {
-        QTest::newRow("no corpus") << QString();
-    }
-    for (const QFileInfo& file : files) {
-        QTest::newRow(qPrintable(file.fileName())) << file.filePath();
-    }
+    addCorpusRows();
 }
 
 void TestDialogueRule::corpus() {

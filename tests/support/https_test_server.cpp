@@ -4,6 +4,7 @@
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTest>
 
 namespace {
 
@@ -27,6 +28,14 @@ QByteArray readFixture(const QString& fileName) {
 }
 
 } // namespace
+
+void addCertificateRows() {
+    QTest::addColumn<TestCertificate>("certificate");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("trusted, for 127.0.0.1") << TestCertificate::TrustedLoopback << true;
+    QTest::newRow("self-signed, not trusted") << TestCertificate::UntrustedLoopback << false;
+    QTest::newRow("trusted, for another host") << TestCertificate::TrustedOtherHost << false;
+}
 
 QSslCertificate testCertificate(TestCertificate which) {
     return QSslCertificate(readFixture(fixtureName(which) + QStringLiteral(".pem")), QSsl::Pem);

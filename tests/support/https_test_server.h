@@ -22,6 +22,10 @@ Q_DECLARE_METATYPE(TestCertificate)
 // Returns false, and adds nothing, when one cannot be read.
 bool trustTestCertificates();
 
+// The table of certificate cases: columns "certificate" and "accepted", one row for the trusted
+// loopback fixture (accepted) and one for each that Qt must refuse.
+void addCertificateRows();
+
 QSslCertificate testCertificate(TestCertificate which);
 QSslKey testPrivateKey(TestCertificate which);
 

@@ -385,13 +385,7 @@ private slots:
 
     // Qt's certificate checks stay on: a certificate it does not trust, or one made out for
     // another host, ends the check in Qt's handshake error and no request is ever sent.
-    void certificatesAreChecked_data() {
-        QTest::addColumn<TestCertificate>("certificate");
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("trusted, for 127.0.0.1") << TestCertificate::TrustedLoopback << true;
-        QTest::newRow("self-signed, not trusted") << TestCertificate::UntrustedLoopback << false;
-        QTest::newRow("trusted, for another host") << TestCertificate::TrustedOtherHost << false;
-    }
+    void certificatesAreChecked_data() { addCertificateRows(); }
     void certificatesAreChecked() {
         QFETCH(TestCertificate, certificate);
         QFETCH(bool, accepted);
