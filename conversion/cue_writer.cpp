@@ -81,4 +81,27 @@ std::size_t findLineEnd(std::string_view script, std::size_t from) {
     return static_cast<std::size_t>(p - begin);
 }
 
+std::size_t documentBound(std::size_t scriptSize) {
+    // The shortest line that gives a cue is 42 bytes plus its text, and the
+    // line of every cue but the last ends in a CR or LF: 43 besides the text.
+    // The cue's block takes at most 39 besides the text and the digits of its
+    // number: the LF before it, the LFs after the number and after the text,
+    // and a time line of 36 when both times read "0:00:99999" (99999 seconds,
+    // "00:00:99999,000"). So cue k outgrows its line by at most (the digits of
+    // k) - 4, which only cues from 10000 on do, and a script holds at most
+    // scriptSize / 43 + 1 cues.
+    constexpr std::size_t kShortestLine = 43;
+    constexpr std::size_t kDigitsWithin = 4;
+    const std::size_t cues = scriptSize / kShortestLine + 1;
+    std::size_t bound = scriptSize;
+    std::size_t first = 1;
+    for (std::size_t digits = 1; first <= cues; ++digits, first *= 10) {
+        if (digits > kDigitsWithin) {
+            const std::size_t last = first > cues / 10 ? cues : first * 10 - 1;
+            bound += (last - first + 1) * (digits - kDigitsWithin);
+        }
+    }
+    return bound;
+}
+
 } // namespace SRT::detail

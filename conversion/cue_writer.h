@@ -99,4 +99,8 @@ const char* copyCueText(DocumentWriter& writer, char*& p, const char* text, cons
 // The first CR or LF at or after from, or the script's size.
 std::size_t findLineEnd(std::string_view script, std::size_t from);
 
+// The most bytes the document of a script of scriptSize bytes can take, so
+// that one reservation holds it whole.
+std::size_t documentBound(std::size_t scriptSize);
+
 } // namespace SRT::detail

@@ -213,10 +213,8 @@ std::string FromAss(std::string_view script) {
     if (script.empty()) {
         return out;
     }
-    // A cue block never outgrows the line it comes from (the shortest line
-    // that matches is 42 bytes plus its text, its block at most 33 plus the
-    // text and the number), so this one reservation holds the whole document.
-    out.reserve(script.size() + 64);
+    // One reservation holds the whole document: no copy on the way.
+    out.reserve(detail::documentBound(script.size()));
     adviseHugePages(out.data(), out.capacity());
 
     // Room for the LF before a block, its number line and its time line.

@@ -2,6 +2,7 @@
 // passes a heap copy of exactly the input's size), never fails, writes a
 // well-formed document, and gives the rule's cues. The same after decoding.
 
+#include "conversion/cue_writer.h"
 #include "conversion/srt.h"
 #include "fuzz/check.h"
 #include "tests/conversion/dialogue_rule.h"
@@ -25,7 +26,8 @@ void checkConversion(std::string_view script) {
     require(srt.empty() || (srt.starts_with("1\n") && srt.ends_with("\n")),
             "a document starts with cue 1 and ends with a line end");
     require(srt.find('\r') == std::string::npos, "no CR reaches a document");
-    require(srt.size() <= script.size() + 64, "a document never outgrows its script");
+    require(srt.size() <= SRT::detail::documentBound(script.size()),
+            "a document fits the buffer reserved for it");
     if (script.size() <= kReferenceMax) {
         require(srt == rule.fromAss(script), "the reader gives the rule's cues");
     }

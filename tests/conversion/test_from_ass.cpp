@@ -1,5 +1,6 @@
 // The dialogue reader: SubStation Alpha bytes in, SubRip bytes out.
 
+#include "conversion/cue_writer.h"
 #include "conversion/srt.h"
 #include "tests/conversion/bytes.h"
 
@@ -62,6 +63,8 @@ private slots:
     void hostileLines();
     void hugeLines_data();
     void hugeLines();
+    void documentWithinBound_data();
+    void documentWithinBound();
     void concurrentCallsAgree();
 };
 
@@ -424,6 +427,41 @@ void TestFromAss::hugeLines() {
     QFETCH(QByteArray, srt);
     QVERIFY(script.size() > 16 << 20);
     QCOMPARE(convert(script), srt);
+}
+
+void TestFromAss::documentWithinBound_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QByteArray>("srt");
+
+    // The shortest lines that give cues, many of them: blocks with long
+    // numbers, and times that the output writes longer than the script.
+    constexpr int kCues = 120000;
+    const auto rows = [&](const char* name, const QByteArray& time, const QByteArray& srtTime) {
+        const QByteArray line = "Dialogue: 0," + time + "," + time + ",,0,0,0,,";
+        QByteArray srt;
+        for (int n = 1; n <= kCues; ++n) {
+            if (n > 1)
+                srt += '\n';
+            srt += QByteArray::number(n) + "\n" + srtTime + " --> " + srtTime + "\n\n";
+        }
+        QTest::newRow(name) << (line + "\n").repeated(kCues) << srt;
+        QTest::newRow(QByteArray(name).append(", no line end at the end").constData())
+            << (line + "\n").repeated(kCues - 1) + line << srt;
+    };
+    rows("hundredths", "0:00:01.50", "00:00:01,500");
+    rows("seconds run long", "0:00:99999", "00:00:99999,000");
+    rows("colon before the hundredths", "0:00:00:99", "00:00:99,000");
+}
+
+void TestFromAss::documentWithinBound() {
+    QFETCH(QByteArray, script);
+    QFETCH(QByteArray, srt);
+    const std::string document =
+        SRT::FromAss(std::string_view(script.constData(), std::size_t(script.size())));
+    QCOMPARE(bytes(document), srt);
+    // Within the bound the document never leaves the buffer reserved for it.
+    QVERIFY2(document.size() <= SRT::detail::documentBound(std::size_t(script.size())),
+             "the document outgrew its reservation");
 }
 
 void TestFromAss::concurrentCallsAgree() {
