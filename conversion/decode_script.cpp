@@ -61,6 +61,9 @@ std::string DecodeScript(std::string bytes) {
             appendUtf8(out, unit);
         }
     }
+    // The raw bytes go now, not when the caller's expression ends: the text is
+    // converted next, and the script need not be held twice meanwhile.
+    std::string().swap(bytes);
     return out;
 }
 

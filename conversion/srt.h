@@ -44,7 +44,10 @@ std::string FromAss(std::string_view script);
 
 // The bytes unchanged, unless they start with a UTF-16 byte-order mark (FF FE
 // or FE FF): then the text as UTF-8 without the mark, unpaired surrogates as
-// U+FFFD and an odd last byte dropped.
+// U+FFFD and an odd last byte dropped. Bytes moved in are never held twice:
+// unchanged ones come back in their own buffer, and UTF-16 ones are released
+// before it returns, so FromAss(DecodeScript(std::move(bytes))) converts with
+// the raw script already gone.
 std::string DecodeScript(std::string bytes);
 
 } // namespace SRT

@@ -5,9 +5,84 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
 #include <string_view>
 
 using namespace std::string_view_literals;
+
+// This test program counts the bytes it holds on the heap through new, so that
+// a test can see which buffers are alive at a given moment. Every form of new
+// and delete that allocates without extra alignment is replaced, so that no
+// block is freed by a form that did not allocate it.
+namespace {
+
+std::atomic<std::size_t> heapBytes{0};
+
+// Each block starts with its size; the caller gets the bytes after it.
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+void* allocate(std::size_t size) {
+    auto* const block = static_cast<char*>(std::malloc(kHeader + size));
+    if (!block)
+        return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    heapBytes += size;
+    return block + kHeader;
+}
+
+// The size of a block that new returned.
+std::size_t blockSize(const void* p) {
+    std::size_t size = 0;
+    std::memcpy(&size, static_cast<const char*>(p) - kHeader, sizeof size);
+    return size;
+}
+
+void release(void* p) {
+    if (!p)
+        return;
+    heapBytes -= blockSize(p);
+    std::free(static_cast<char*>(p) - kHeader);
+}
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (void* const block = allocate(size))
+        return block;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return allocate(size);
+}
+void operator delete(void* block) noexcept {
+    release(block);
+}
+void operator delete[](void* block) noexcept {
+    release(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    release(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    release(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    release(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+    release(block);
+}
 
 class TestDecodeScript : public QObject {
     Q_OBJECT
@@ -15,6 +90,8 @@ class TestDecodeScript : public QObject {
 private slots:
     void decode_data();
     void decode();
+    void rawBytesGoFirst_data();
+    void rawBytesGoFirst();
 };
 
 void TestDecodeScript::decode_data() {
@@ -79,6 +156,32 @@ void TestDecodeScript::decode() {
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, text);
     QCOMPARE(QByteArray::fromStdString(SRT::DecodeScript(file.toStdString())), text);
+}
+
+void TestDecodeScript::rawBytesGoFirst_data() {
+    QTest::addColumn<QByteArray>("file");
+
+    const QByteArray units = bytes("D\0i\0a\0\xe9\0"sv).repeated(1 << 18);
+    QTest::newRow("UTF-16 LE") << bytes("\xff\xfe"sv) + units;
+    QTest::newRow("UTF-16 BE") << bytes("\xfe\xff"sv) + units;
+    QTest::newRow("UTF-8") << QByteArray("Dialogue: ").repeated(1 << 17);
+}
+
+// As the app converts: FromAss(DecodeScript(std::move(bytes))). While the
+// decoded text is converted, only its own buffer may have been added to what
+// the heap held before, and the raw bytes must be gone from it.
+void TestDecodeScript::rawBytesGoFirst() {
+    QFETCH(QByteArray, file);
+    std::string raw = file.toStdString();
+    const std::size_t rawBytes = blockSize(raw.data());
+    const std::size_t before = heapBytes;
+    std::size_t added = 0;
+    const auto convert = [&](const std::string& text) {
+        added = heapBytes - (before - rawBytes) - blockSize(text.data());
+        return text.size();
+    };
+    QVERIFY(convert(SRT::DecodeScript(std::move(raw))) > 0);
+    QCOMPARE(added, std::size_t(0));
 }
 
 QTEST_APPLESS_MAIN(TestDecodeScript)
