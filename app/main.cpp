@@ -1,8 +1,8 @@
 #include "app/app.h"
+#include "platform/file_size_signal.h"
 
 #include <QMessageBox>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -43,9 +43,7 @@ int reportStartupFailure(int& argc, char** argv, const std::string& reason) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Past the file-size limit a write then fails (EFBIG) and is reported like a full disk; by
-    // default the kernel would kill the app.
-    std::signal(SIGXFSZ, SIG_IGN);
+    keepRunningPastFileSizeLimit();
     std::unique_ptr<App> app;
     try {
         app = std::make_unique<App>(argc, argv);
