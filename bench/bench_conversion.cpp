@@ -2,6 +2,7 @@
 // script's bytes, so the "bytes_per_second" column is the throughput.
 
 #include "baseline/from_ass.h"
+#include "conversion/cue_writer.h"
 #include "conversion/srt.h"
 #include "script_generator.h"
 
@@ -113,6 +114,30 @@ void hostileLine(benchmark::State& state) {
     state.counters["out_bytes"] = static_cast<double>(out);
 }
 BENCHMARK(hostileLine)->Unit(benchmark::kMillisecond);
+
+// The densest cues whose times the document writes longer than the script
+// has them ("0:00:99999" becomes "00:00:99999,000"): from cue 10000 on the
+// document outgrows the script, and must still fit the buffer reserved for it
+// ("regrown" is 1 when the result's capacity is not that reservation).
+void longSeconds(benchmark::State& state) {
+    const std::string line = "Dialogue: 0,0:00:99999,0:00:99999,,0,0,0,,\n";
+    std::string script;
+    while (script.size() < static_cast<std::size_t>(state.range(0))) {
+        script += line;
+    }
+    std::size_t out = 0;
+    bool regrown = false;
+    for (auto _ : state) {
+        const std::string srt = SRT::FromAss(script);
+        out = srt.size();
+        regrown = srt.capacity() != SRT::detail::documentBound(script.size());
+        benchmark::DoNotOptimize(srt.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * script.size()));
+    state.counters["out_bytes"] = static_cast<double>(out);
+    state.counters["regrown"] = regrown ? 1 : 0;
+}
+BENCHMARK(longSeconds)->Arg(1'000'000)->Arg(86'000'000)->Unit(benchmark::kMillisecond);
 
 void decodeUtf16(benchmark::State& state) {
     const std::string& text = script(static_cast<std::size_t>(state.range(0)));

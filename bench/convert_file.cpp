@@ -1,6 +1,7 @@
 // ombrel-convert-file INPUT OUTPUT
 // Does with a script file what the app does: reads its bytes whole, decodes a
-// UTF-16 script, converts, writes the SubRip text. For timing and by-hand checks.
+// UTF-16 script, converts, writes the SubRip text. For timing, peak memory and
+// by-hand checks.
 
 #include "conversion/srt.h"
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -91,6 +93,54 @@ bool FileBytes::read(const char* path) {
     return true;
 }
 
+// Whether the file starts with a UTF-16 byte-order mark.
+bool startsWithUtf16Mark(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    unsigned char mark[2] = {};
+    const bool utf16 = ::read(fd, mark, 2) == 2 && ((mark[0] == 0xFF && mark[1] == 0xFE) ||
+                                                    (mark[0] == 0xFE && mark[1] == 0xFF));
+    ::close(fd);
+    return utf16;
+}
+
+// The file's bytes, whole, in a std::string, as the app reads a script.
+bool readString(const char* path, std::string& out) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return fail("cannot open", path);
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        return fail("cannot read", path);
+    }
+    out.resize(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t size = 0;
+    for (;;) {
+        if (size == out.size()) {
+            out.resize(2 * size);
+        }
+        const ssize_t n = ::read(fd, out.data() + size, out.size() - size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            ::close(fd);
+            return fail("cannot read", path);
+        }
+        if (n == 0) {
+            break;
+        }
+        size += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    out.resize(size);
+    return true;
+}
+
 bool writeWhole(const char* path, const std::string& text) {
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -121,15 +171,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s INPUT OUTPUT\n", argv[0]);
         return 2;
     }
-    FileBytes bytes;
-    if (!bytes.read(argv[1])) {
-        return 1;
+    std::string srt;
+    if (startsWithUtf16Mark(argv[1])) {
+        // As the app does: DecodeScript takes the bytes and lets them go
+        // before the conversion starts.
+        std::string bytes;
+        if (!readString(argv[1], bytes)) {
+            return 1;
+        }
+        srt = SRT::FromAss(SRT::DecodeScript(std::move(bytes)));
+    } else {
+        // DecodeScript would hand these bytes back unchanged: they are
+        // converted where they were read.
+        FileBytes bytes;
+        if (!bytes.read(argv[1])) {
+            return 1;
+        }
+        srt = SRT::FromAss(bytes.view());
     }
-    // The app hands DecodeScript every file; only a UTF-16 one comes back
-    // changed, so the copy into a std::string is made for those alone.
-    const std::string_view raw = bytes.view();
-    const bool utf16 = raw.starts_with("\xff\xfe") || raw.starts_with("\xfe\xff");
-    const std::string decoded = utf16 ? SRT::DecodeScript(std::string(raw)) : std::string();
-    const std::string srt = SRT::FromAss(utf16 ? std::string_view(decoded) : raw);
     return writeWhole(argv[2], srt) ? 0 : 1;
 }
