@@ -167,21 +167,22 @@ void TestDecodeScript::rawBytesGoFirst_data() {
     QTest::newRow("UTF-8") << QByteArray("Dialogue: ").repeated(1 << 17);
 }
 
-// As the app converts: FromAss(DecodeScript(std::move(bytes))). While the
-// decoded text is converted, only its own buffer may have been added to what
-// the heap held before, and the raw bytes must be gone from it.
+// The app converts with FromAss(DecodeScript(std::move(bytes))), and the
+// argument of DecodeScript lives to the end of that expression. Within it,
+// where FromAss would run, the heap must hold what it held before less the
+// raw bytes, plus the decoded text: no second copy of the script.
 void TestDecodeScript::rawBytesGoFirst() {
     QFETCH(QByteArray, file);
     std::string raw = file.toStdString();
     const std::size_t rawBytes = blockSize(raw.data());
     const std::size_t before = heapBytes;
-    std::size_t added = 0;
-    const auto convert = [&](const std::string& text) {
-        added = heapBytes - (before - rawBytes) - blockSize(text.data());
+    std::size_t extra = 0;
+    const auto fromAss = [&](const std::string& text) {
+        extra = heapBytes - (before - rawBytes) - blockSize(text.data());
         return text.size();
     };
-    QVERIFY(convert(SRT::DecodeScript(std::move(raw))) > 0);
-    QCOMPARE(added, std::size_t(0));
+    QVERIFY(fromAss(SRT::DecodeScript(std::move(raw))) > 0);
+    QCOMPARE(extra, std::size_t(0));
 }
 
 QTEST_APPLESS_MAIN(TestDecodeScript)
