@@ -3,6 +3,7 @@
 #include "conversion/replace_extension.h"
 #include "conversion/srt.h"
 #include "platform/errors.h"
+#include "platform/read_file.h"
 #include "platform/save_file.h"
 
 #include <QDir>
@@ -80,16 +81,6 @@ private:
     int mFd;
 };
 
-std::size_t readSome(int fd, char* into, std::size_t capacity) {
-    for (;;) {
-        const ssize_t count = ::read(fd, into, capacity);
-        if (count >= 0)
-            return static_cast<std::size_t>(count);
-        if (errno != EINTR)
-            throw IOException(systemReason(errno).toStdString());
-    }
-}
-
 // Reasons only: the caller puts the path in front.
 std::string readRegularFile(const QString& path) {
     // Non-blocking, so that a FIFO cannot hold the open until some writer comes; what was
@@ -106,20 +97,14 @@ std::string readRegularFile(const QString& path) {
         throw IOException("Is a folder");
     if (!S_ISREG(info.st_mode))
         throw IOException("Not a regular file");
+    clearNonBlocking(file.get());
 
     std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const std::size_t count =
-            readSome(file.get(), bytes.data() + filled, bytes.size() - filled);
-        if (count == 0)
-            break; // it shrank meanwhile
-        filled += count;
-    }
-    bytes.resize(filled);
+    // Short when it shrank meanwhile.
+    bytes.resize(readUpTo(file.get(), bytes.data(), bytes.size()));
     // It may also have grown meanwhile: read on to its end.
     char tail[16 * 1024];
-    for (std::size_t count; (count = readSome(file.get(), tail, sizeof tail)) > 0;)
+    for (std::size_t count; (count = readUpTo(file.get(), tail, sizeof tail)) > 0;)
         bytes.append(tail, count);
     return bytes;
 }

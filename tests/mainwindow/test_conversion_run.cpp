@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 #include "run_fixtures.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/io_faults.h"
 #include "tests/support/test_files.h"
 
 #include <QApplication>
@@ -17,12 +18,16 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace RunFixtures;
@@ -219,15 +224,25 @@ private slots:
 
     void readScriptGivesTheBytesUnchanged_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("NUL and invalid UTF-8") << QByteArray("a\0b\xff\xfe\r\n", 7);
+        QTest::addColumn<bool>("strictReads"); // read() as some network file systems answer
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("NUL and invalid UTF-8") << QByteArray("a\0b\xff\xfe\r\n", 7) << false;
         // Larger than the tail buffer, so that the size from fstat is what sizes the read.
-        QTest::newRow("100 KiB") << QByteArray(100 * 1024, 'q');
+        QTest::newRow("100 KiB") << QByteArray(100 * 1024, 'q') << false;
+        QTest::newRow("100 KiB, EAGAIN on a non-blocking file")
+            << QByteArray(100 * 1024, 'q') << true;
     }
     void readScriptGivesTheBytesUnchanged() {
         QFETCH(QByteArray, bytes);
+        QFETCH(bool, strictReads);
         const QString in = script("bytes.ass", bytes);
-        const std::string read = ConversionRun::readScript(in);
+        std::optional<StrictReads> strict;
+        if (strictReads)
+            strict.emplace();
+        std::string read;
+        const Failure failure = failureOf([&] { read = ConversionRun::readScript(in); });
+        strict.reset();
+        QCOMPARE(failure.message, QString());
         QCOMPARE(QByteArray(read.data(), qsizetype(read.size())), bytes);
     }
 

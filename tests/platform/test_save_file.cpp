@@ -1,13 +1,19 @@
-// The safe writer when the file-size limit (RLIMIT_FSIZE) is reached. By
-// default the kernel kills a process that writes past it (SIGXFSZ); the app
-// ignores that signal at start-up, and then such a write is an ordinary
-// failed write: an IOException, the old file intact, the process alive.
+// Reading and writing files at the lowest level. The safe writer when the
+// file-size limit (RLIMIT_FSIZE) is reached: by default the kernel kills a
+// process that writes past it (SIGXFSZ); the app ignores that signal at
+// start-up, and then such a write is an ordinary failed write: an IOException,
+// the old file intact, the process alive. Reads that other systems refuse.
 
 #include "platform/errors.h"
+#include "platform/read_file.h"
 #include "platform/save_file.h"
+#include "tests/support/io_faults.h"
+#include "tests/support/test_files.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,9 +21,14 @@
 #include <csignal>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace TestSupport;
 
 namespace {
 
@@ -93,6 +104,35 @@ private slots:
             QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
                      QStringList{QStringLiteral("a.srt")});
         }
+    }
+
+    // However large the room, no single read() asks for more than macOS takes (INT_MAX).
+    void readUpToAsksForNoMoreThanMacOSTakes() {
+        const std::size_t room = std::size_t(3) << 30;
+        void* buffer = ::mmap(nullptr, room, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (buffer == MAP_FAILED)
+            QSKIP("3 GiB of address space are not to be had here");
+        const auto unmap = qScopeGuard([&] { ::munmap(buffer, room); });
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("a.ass"));
+        const QByteArray bytes = "[Events]\n";
+        writeBytes(path, bytes);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const auto close = qScopeGuard([&] { ::close(fd); });
+
+        std::size_t count = 0;
+        QString message;
+        try {
+            const StrictReads strict;
+            count = readUpTo(fd, static_cast<char*>(buffer), room);
+        } catch (const IOException& error) {
+            message = QString::fromStdString(error.Message);
+        }
+        QCOMPARE(message, QString());
+        QCOMPARE(QByteArray(static_cast<const char*>(buffer), qsizetype(count)), bytes);
     }
 };
 
