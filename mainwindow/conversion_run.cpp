@@ -59,16 +59,6 @@ QString systemReason(int error) {
     return qt_error_string(error);
 }
 
-// Aliases are followed: a link stands for what it points to.
-QString resolved(const QFileInfo& info) {
-    if (info.isSymLink()) {
-        const QString target = info.canonicalFilePath();
-        if (!target.isEmpty())
-            return target;
-    }
-    return info.filePath();
-}
-
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : mFd(fd) {}
@@ -209,8 +199,10 @@ QStringList ConversionRun::expandSingleFolder(const QStringList& entries) {
     QStringList children;
     const QFileInfoList listing = dir.entryInfoList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name | QDir::LocaleAware);
+    // Each under its own name, as if it had been dropped itself: a link's name is tested and
+    // its folder starts the Save dialog; reading follows it.
     for (const QFileInfo& entry : listing)
-        children << resolved(entry);
+        children << entry.filePath();
     return children;
 }
 

@@ -34,8 +34,8 @@ public:
     static QString saveFolderFor(const QString& scriptPath);
 
     // A drop of exactly one folder stands for that folder's direct children, in listing order
-    // and with links resolved; any other drop is answered unchanged. Throws IOException naming
-    // the folder when it cannot be listed.
+    // and each under its own path, links included, as a drop of them would give; any other drop
+    // is answered unchanged. Throws IOException naming the folder when it cannot be listed.
     static QStringList expandSingleFolder(const QStringList& entries);
 
     // Whether the name ends in ".ass" or ".ssa", in any letter case.

@@ -375,35 +375,70 @@ private slots:
         QCOMPARE(failure.message, QStringLiteral("Permission denied"));
     }
 
-    // In a dropped folder the children are resolved: a FIFO keeps its name and is refused, a
-    // link stands for its target, so one to /dev/zero fails the name test and is passed over.
+    // In a dropped folder each child is taken under its own name, as when dropped itself: a
+    // FIFO, or a link to one or to /dev/zero, named like a script is refused when read.
     void oddFilesInADroppedFolder_data() {
         QTest::addColumn<OddFile>("kind");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("FIFO") << OddFile::Fifo << true;
-        QTest::newRow("link to a FIFO") << OddFile::LinkToFifo << true;
-        QTest::newRow("link to /dev/zero") << OddFile::LinkToDevZero << false;
+        QTest::newRow("FIFO") << OddFile::Fifo;
+        QTest::newRow("link to a FIFO") << OddFile::LinkToFifo;
+        QTest::newRow("link to /dev/zero") << OddFile::LinkToDevZero;
     }
     void oddFilesInADroppedFolder() {
         QFETCH(OddFile, kind);
-        QFETCH(bool, refused);
         const QString odd = path("f/b.ass");
         QVERIFY(makeOddFile(kind, odd, path("targets")));
         script("f/a.ass");
         script("f/c.ass");
         mPrompter->answers = {path("a.srt"), path("c.srt")};
         const Failure failure = failureOf([&] { run({path("f")}); });
-        if (!refused) {
-            QVERIFY(!failure.raised);
-            QCOMPARE(mPrompter->suggested, (QStringList{"a.srt", "c.srt"}));
-            return;
-        }
         QCOMPARE(failure.heading, kReadHeading);
-        QCOMPARE(failure.file, QDir::toNativeSeparators(QFileInfo(odd).canonicalFilePath()));
+        QCOMPARE(failure.file, QDir::toNativeSeparators(odd));
         QCOMPARE(failure.message, QStringLiteral("Not a regular file"));
         QCOMPARE(failure.consequence, kOneRemains);
         QCOMPARE(mPrompter->suggested, QStringList{"a.srt"});
         QVERIFY(!QFileInfo::exists(path("c.srt")));
+    }
+
+    // A link among a dropped folder's children is taken as a drop of that link would take it:
+    // its own name is tested and suggested, its own folder starts the Save dialog, and the
+    // script it points to is what is read.
+    void linksInADroppedFolderAreTakenAsDropped_data() {
+        QTest::addColumn<QString>("linkName");   // in the folder f
+        QTest::addColumn<QString>("targetName"); // a script, in the folder t
+        QTest::addColumn<QStringList>("suggested");
+
+        QTest::newRow("both names like scripts") << "b.ass"
+                                                 << "real.ass" << QStringList{"b.srt"};
+        QTest::newRow("link named like a script") << "b.ssa"
+                                                  << "notes.txt" << QStringList{"b.srt"};
+        QTest::newRow("target named like a script") << "notes.txt"
+                                                    << "real.ass" << QStringList{};
+    }
+    void linksInADroppedFolderAreTakenAsDropped() {
+        QFETCH(QString, linkName);
+        QFETCH(QString, targetName);
+        QFETCH(QStringList, suggested);
+        const QString link = path("f/" + linkName);
+        QVERIFY(QDir().mkpath(path("f")));
+        QVERIFY(QFile::link("../t/" + targetName, link));
+        script("t/" + targetName);
+        const QString folder = QFileInfo(path("f")).absoluteFilePath();
+
+        for (const QStringList& dropped : {QStringList{link}, QStringList{path("f")}}) {
+            // Each drop as at launch, with no folder saved into yet.
+            mPrompter->install();
+            mPrompter->folders.clear();
+            mPrompter->suggested.clear();
+            mPrompter->answers = {path("out.srt")};
+            QFile::remove(path("out.srt"));
+            run(dropped);
+            QCOMPARE(mPrompter->suggested, suggested);
+            QCOMPARE(mPrompter->folders, QStringList(suggested.size(), folder));
+            if (suggested.isEmpty())
+                QVERIFY(!QFileInfo::exists(path("out.srt")));
+            else
+                QCOMPARE(readBytes(path("out.srt")), kSrt);
+        }
     }
 
     void namingWrapsWhateverIsThrown_data() {

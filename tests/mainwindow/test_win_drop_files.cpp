@@ -340,22 +340,19 @@ private slots:
     }
 
     // A FIFO or a link to a device never blocks the window or fills the memory: it is refused
-    // (a link inside a dropped folder stands for its target, /dev/zero, which is no script), and
+    // (a link inside a dropped folder is taken under its own name, as when dropped itself), and
     // the window takes the next drop as usual.
     void oddFilesAreRefusedAndTheWindowGoesOn_data() {
         QTest::addColumn<OddFile>("kind");
         QTest::addColumn<bool>("inFolder");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("FIFO dropped") << OddFile::Fifo << false << true;
-        QTest::newRow("link to /dev/zero dropped") << OddFile::LinkToDevZero << false << true;
-        QTest::newRow("FIFO in a dropped folder") << OddFile::Fifo << true << true;
-        QTest::newRow("link to /dev/zero in a dropped folder")
-            << OddFile::LinkToDevZero << true << false;
+        QTest::newRow("FIFO dropped") << OddFile::Fifo << false;
+        QTest::newRow("link to /dev/zero dropped") << OddFile::LinkToDevZero << false;
+        QTest::newRow("FIFO in a dropped folder") << OddFile::Fifo << true;
+        QTest::newRow("link to /dev/zero in a dropped folder") << OddFile::LinkToDevZero << true;
     }
     void oddFilesAreRefusedAndTheWindowGoesOn() {
         QFETCH(OddFile, kind);
         QFETCH(bool, inFolder);
-        QFETCH(bool, refused);
         const QString odd = path(inFolder ? "f/x.ass" : "x.ass");
         QVERIFY(makeOddFile(kind, odd, path("targets")));
         mPrompter->answers = {path("x.srt")};
@@ -363,15 +360,11 @@ private slots:
         runDrop(w, {inFolder ? path("f") : odd});
         QVERIFY(mPrompter->suggested.isEmpty());
         QVERIFY(!QFileInfo::exists(path("x.srt")));
-        if (refused) {
-            QCOMPARE(mReports->reports.size(), 1);
-            QCOMPARE(mReports->reports.first().heading,
-                     QStringLiteral("Ombrel could not read a script"));
-            QCOMPARE(mReports->reports.first().file, QDir::toNativeSeparators(odd));
-            QCOMPARE(mReports->messages, QStringList{"Not a regular file"});
-        } else {
-            QVERIFY(mReports->messages.isEmpty());
-        }
+        QCOMPARE(mReports->reports.size(), 1);
+        QCOMPARE(mReports->reports.first().heading,
+                 QStringLiteral("Ombrel could not read a script"));
+        QCOMPARE(mReports->reports.first().file, QDir::toNativeSeparators(odd));
+        QCOMPARE(mReports->messages, QStringList{"Not a regular file"});
 
         mPrompter->answers = {path("after.srt")};
         runDrop(w, {script("after.ass")});
