@@ -236,9 +236,10 @@ std::string ConversionRun::convertScript(const QString& path) {
 
 void ConversionRun::writeResult(const QString& path, const std::string& text) {
     naming(kWriteHeading, path, [&] {
-        // QSaveFile's own reason for this case names the path again.
+        // QSaveFile's own reason for this case names the path again. Whatever is not a
+        // regular file is refused as such by the writer.
         const QFileInfo existing(path);
-        if (existing.exists() && !existing.isWritable())
+        if (existing.isFile() && !existing.isWritable())
             throw IOException("The file is read-only.");
         writeFileSafely(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
                         InPlace::WhenFolderIsReadOnly);
@@ -267,9 +268,12 @@ void ConversionRun::walk(QStringList entries) const {
             writeResult(*chosen, srt);
             lastSaveFolder() = QFileInfo(*chosen).absolutePath();
         } catch (RuntimeException& error) {
-            if (error.Consequence.empty())
-                error.Consequence =
-                    ConversionRunDetail::remainingNotConverted(entries, i).toStdString();
+            // A consequence of its own (an old file that could not be restored) comes first.
+            const std::string remaining =
+                ConversionRunDetail::remainingNotConverted(entries, i).toStdString();
+            if (!error.Consequence.empty() && !remaining.empty())
+                error.Consequence += ' ';
+            error.Consequence += remaining;
             throw;
         }
     }

@@ -195,6 +195,39 @@ private slots:
         QCOMPARE(readBytes(path("after.srt")), kSrt);
     }
 
+    // A FIFO chosen as the target is refused before it is opened, in a folder where a
+    // temporary file can be made and in one where the file would be written in place (which
+    // needs permission bits that hold, so not as root); the window takes the next drop.
+    void fifoChosenAsTargetIsRefused_data() {
+        QTest::addColumn<bool>("folderWritable");
+        QTest::newRow("writable folder") << true;
+        QTest::newRow("read-only folder") << false;
+    }
+    void fifoChosenAsTargetIsRefused() {
+        QFETCH(bool, folderWritable);
+        if (!folderWritable && ::geteuid() == 0)
+            QSKIP("Permission bits are not enforced for root");
+        const QString fifo = path("out/x.srt");
+        QVERIFY(makeOddFile(OddFile::Fifo, fifo, {}));
+        const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+        if (!folderWritable)
+            QVERIFY(QFile::setPermissions(path("out"), readOnly));
+        mPrompter->answers = {fifo, path("after.srt")};
+        winDropFiles w;
+        runDrop(w, {script("x.ass")});
+        QVERIFY(QFile::setPermissions(path("out"), readOnly | QFileDevice::WriteOwner));
+        QCOMPARE(mReports->reports.size(), 1);
+        QCOMPARE(shown(mReports->reports.first()),
+                 QStringLiteral("Ombrel could not save a converted script\n\n%1\n\n"
+                                "Not a regular file")
+                     .arg(QDir::toNativeSeparators(fifo)));
+        QVERIFY(!QFileInfo(fifo).isFile());
+        QVERIFY(QFileInfo::exists(fifo));
+
+        runDrop(w, {script("after.ass")});
+        QCOMPARE(readBytes(path("after.srt")), kSrt);
+    }
+
     // Each unreadable script: the report names it, counts what was left, and ends with the
     // system's reason. Four scripts after it, two of them passed over by the name test.
     void unreadableScriptStopsTheRun_data() {

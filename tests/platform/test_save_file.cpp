@@ -2,7 +2,8 @@
 // file-size limit (RLIMIT_FSIZE) is reached: by default the kernel kills a
 // process that writes past it (SIGXFSZ); the app ignores that signal at
 // start-up, and then such a write is an ordinary failed write: an IOException,
-// the old file intact, the process alive. Reads that other systems refuse.
+// the old file intact, the process alive. The write in place, only ever over
+// the file that was checked. Reads that other systems refuse.
 
 #include "platform/errors.h"
 #include "platform/read_file.h"
@@ -104,6 +105,65 @@ private slots:
             QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
                      QStringList{QStringLiteral("a.srt")});
         }
+    }
+
+    // The file written in place is the one that was checked: whatever took its place since is
+    // refused and left as it is, and a FIFO cannot hold the open.
+    void writeInPlaceOnlyOverTheCheckedFile_data() {
+        QTest::addColumn<QString>("swap"); // what stands at the path when the write comes
+        QTest::newRow("still the checked file") << QString();
+        QTest::newRow("another file renamed over it") << QStringLiteral("file");
+        // Even one that ends in the checked file: the write never follows a link there.
+        QTest::newRow("a link to the checked file, moved away") << QStringLiteral("link");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo");
+    }
+    void writeInPlaceOnlyOverTheCheckedFile() {
+        QFETCH(QString, swap);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("a.srt"));
+        const QString other = folder.filePath(QStringLiteral("other.srt"));
+        const QString moved = folder.filePath(QStringLiteral("moved.srt"));
+        const QByteArray otherBytes = "another file\n";
+        writeBytes(path, kOld);
+        writeBytes(other, otherBytes);
+        struct stat checked {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &checked), 0);
+        if (swap == QLatin1String("file")) {
+            QVERIFY(QFile::copy(other, path + QStringLiteral(".new")));
+            QCOMPARE(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                              QFile::encodeName(path).constData()),
+                     0);
+        } else if (swap == QLatin1String("link")) {
+            QVERIFY(QFile::rename(path, moved));
+            QVERIFY(QFile::link(moved, path));
+        } else if (swap == QLatin1String("fifo")) {
+            QVERIFY(QFile::remove(path));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+
+        const QByteArray written = "new contents\n";
+        QString message;
+        try {
+            SaveFileDetail::writeInPlace(path, checked, written);
+        } catch (const IOException& error) {
+            message = QString::fromStdString(error.Message);
+        }
+        QCOMPARE(readBytes(other), otherBytes);
+        if (swap.isEmpty()) {
+            QCOMPARE(message, QString());
+            QCOMPARE(readBytes(path), written);
+            return;
+        }
+        QCOMPARE(message, QStringLiteral("The file changed while it was being saved."));
+        if (swap == QLatin1String("file"))
+            QCOMPARE(readBytes(path), otherBytes);
+        if (swap == QLatin1String("link"))
+            QCOMPARE(readBytes(moved), kOld);
+        QCOMPARE(QFileInfo(path).isSymLink(), swap == QLatin1String("link"));
+        struct stat now {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &now), 0);
+        QCOMPARE(S_ISFIFO(now.st_mode), swap == QLatin1String("fifo"));
     }
 
     // However large the room, no single read() asks for more than macOS takes (INT_MAX).

@@ -1,5 +1,6 @@
 #include "tests/support/io_faults.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -12,15 +13,29 @@
 namespace {
 
 std::atomic<int> gStrictReads{0};
+std::atomic<bool> gDiskFailing{false};
+std::atomic<std::size_t> gDiskBytesLeft{0};
 
 template <typename Function> Function systemFunction(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
 using ReadFunction = ssize_t (*)(int, void*, size_t);
+using WriteFunction = ssize_t (*)(int, const void*, size_t);
+using PwriteFunction = ssize_t (*)(int, const void*, size_t, off_t);
 
 ReadFunction systemRead() {
     static const auto real = systemFunction<ReadFunction>("read");
+    return real;
+}
+
+WriteFunction systemWrite() {
+    static const auto real = systemFunction<WriteFunction>("write");
+    return real;
+}
+
+PwriteFunction systemPwrite() {
+    static const auto real = systemFunction<PwriteFunction>("pwrite");
     return real;
 }
 
@@ -34,9 +49,28 @@ bool nonBlockingRegularFile(int fd) {
     return flags >= 0 && (flags & O_NONBLOCK) && regularFile(fd);
 }
 
+// How much of count a write to fd may write, or -1 with errno set when the disk has died. Pipes
+// and terminals are no disk.
+ssize_t diskAllows(int fd, size_t count) {
+    if (!gDiskFailing.load() || !regularFile(fd))
+        return ssize_t(count);
+    const std::size_t left = gDiskBytesLeft.load();
+    if (left == 0 && count > 0) {
+        errno = EIO;
+        return -1;
+    }
+    return ssize_t(std::min(count, left));
+}
+
+ssize_t counted(ssize_t written) {
+    if (written > 0 && gDiskFailing.load())
+        gDiskBytesLeft -= std::min(std::size_t(written), gDiskBytesLeft.load());
+    return written;
+}
+
 } // namespace
 
-// Found before the C library's: everything in the process, Qt included, reads through here.
+// Found before the C library's: everything in the process, Qt included, calls these.
 extern "C" ssize_t read(int fd, void* into, size_t count) {
     if (gStrictReads.load() > 0) {
         if (count > size_t(INT_MAX)) {
@@ -51,6 +85,20 @@ extern "C" ssize_t read(int fd, void* into, size_t count) {
     return systemRead()(fd, into, count);
 }
 
+extern "C" ssize_t write(int fd, const void* from, size_t count) {
+    const ssize_t allowed = diskAllows(fd, count);
+    return allowed < 0 ? -1 : counted(systemWrite()(fd, from, size_t(allowed)));
+}
+
+extern "C" ssize_t pwrite(int fd, const void* from, size_t count, off_t offset) {
+    const ssize_t allowed = diskAllows(fd, count);
+    return allowed < 0 ? -1 : counted(systemPwrite()(fd, from, size_t(allowed), offset));
+}
+
+extern "C" ssize_t pwrite64(int fd, const void* from, size_t count, off_t offset) {
+    return pwrite(fd, from, count, offset);
+}
+
 namespace TestSupport {
 
 // The system's functions are looked up now, not from inside some later call.
@@ -61,6 +109,17 @@ StrictReads::StrictReads() {
 
 StrictReads::~StrictReads() {
     --gStrictReads;
+}
+
+FailingDisk::FailingDisk(std::size_t bytes) {
+    systemWrite();
+    systemPwrite();
+    gDiskBytesLeft = bytes;
+    gDiskFailing = true;
+}
+
+FailingDisk::~FailingDisk() {
+    gDiskFailing = false;
 }
 
 } // namespace TestSupport
