@@ -49,22 +49,19 @@ bool nonBlockingRegularFile(int fd) {
     return flags >= 0 && (flags & O_NONBLOCK) && regularFile(fd);
 }
 
-// How much of count a write to fd may write, or -1 with errno set when the disk has died. Pipes
-// and terminals are no disk.
-ssize_t diskAllows(int fd, size_t count) {
+// Hands a write of count bytes on to send(n), cut to what the dying disk still takes; pipes and
+// terminals are no disk.
+template <typename Send> ssize_t onTheDisk(int fd, size_t count, Send send) {
     if (!gDiskFailing.load() || !regularFile(fd))
-        return ssize_t(count);
+        return send(count);
     const std::size_t left = gDiskBytesLeft.load();
     if (left == 0 && count > 0) {
         errno = EIO;
         return -1;
     }
-    return ssize_t(std::min(count, left));
-}
-
-ssize_t counted(ssize_t written) {
-    if (written > 0 && gDiskFailing.load())
-        gDiskBytesLeft -= std::min(std::size_t(written), gDiskBytesLeft.load());
+    const ssize_t written = send(std::min(count, left));
+    if (written > 0)
+        gDiskBytesLeft -= std::min(std::size_t(written), left);
     return written;
 }
 
@@ -86,13 +83,11 @@ extern "C" ssize_t read(int fd, void* into, size_t count) {
 }
 
 extern "C" ssize_t write(int fd, const void* from, size_t count) {
-    const ssize_t allowed = diskAllows(fd, count);
-    return allowed < 0 ? -1 : counted(systemWrite()(fd, from, size_t(allowed)));
+    return onTheDisk(fd, count, [&](size_t n) { return systemWrite()(fd, from, n); });
 }
 
 extern "C" ssize_t pwrite(int fd, const void* from, size_t count, off_t offset) {
-    const ssize_t allowed = diskAllows(fd, count);
-    return allowed < 0 ? -1 : counted(systemPwrite()(fd, from, size_t(allowed), offset));
+    return onTheDisk(fd, count, [&](size_t n) { return systemPwrite()(fd, from, n, offset); });
 }
 
 extern "C" ssize_t pwrite64(int fd, const void* from, size_t count, off_t offset) {
