@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,9 @@
 #include <utility>
 
 namespace {
+
+// macOS refuses read() and write() requests above INT_MAX.
+constexpr std::size_t kLargestIO = std::size_t(1) << 30;
 
 bool fail(const char* what, const char* path) {
     std::fprintf(stderr, "ombrel-convert-file: %s %s: %s\n", what, path, std::strerror(errno));
@@ -76,7 +80,7 @@ bool FileBytes::read(const char* path) {
             ::close(fd);
             return fail("cannot read", path);
         }
-        const ssize_t n = ::read(fd, m_data + m_size, m_capacity - m_size);
+        const ssize_t n = ::read(fd, m_data + m_size, std::min(m_capacity - m_size, kLargestIO));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -148,7 +152,7 @@ bool writeWhole(const char* path, const std::string& text) {
     }
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        const ssize_t n = ::write(fd, text.data() + done, std::min(text.size() - done, kLargestIO));
         if (n < 0 && errno == EINTR) {
             continue;
         }

@@ -3,6 +3,7 @@
 #include "conversion/replace_extension.h"
 #include "conversion/srt.h"
 #include "platform/errors.h"
+#include "platform/read_file.h"
 #include "platform/save_file.h"
 
 #include <QDir>
@@ -58,16 +59,6 @@ QString systemReason(int error) {
     return qt_error_string(error);
 }
 
-// Aliases are followed: a link stands for what it points to.
-QString resolved(const QFileInfo& info) {
-    if (info.isSymLink()) {
-        const QString target = info.canonicalFilePath();
-        if (!target.isEmpty())
-            return target;
-    }
-    return info.filePath();
-}
-
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : mFd(fd) {}
@@ -79,16 +70,6 @@ public:
 private:
     int mFd;
 };
-
-std::size_t readSome(int fd, char* into, std::size_t capacity) {
-    for (;;) {
-        const ssize_t count = ::read(fd, into, capacity);
-        if (count >= 0)
-            return static_cast<std::size_t>(count);
-        if (errno != EINTR)
-            throw IOException(systemReason(errno).toStdString());
-    }
-}
 
 // Reasons only: the caller puts the path in front.
 std::string readRegularFile(const QString& path) {
@@ -106,20 +87,14 @@ std::string readRegularFile(const QString& path) {
         throw IOException("Is a folder");
     if (!S_ISREG(info.st_mode))
         throw IOException("Not a regular file");
+    clearNonBlocking(file.get());
 
     std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const std::size_t count =
-            readSome(file.get(), bytes.data() + filled, bytes.size() - filled);
-        if (count == 0)
-            break; // it shrank meanwhile
-        filled += count;
-    }
-    bytes.resize(filled);
+    // Short when it shrank meanwhile.
+    bytes.resize(readUpTo(file.get(), bytes.data(), bytes.size()));
     // It may also have grown meanwhile: read on to its end.
     char tail[16 * 1024];
-    for (std::size_t count; (count = readSome(file.get(), tail, sizeof tail)) > 0;)
+    for (std::size_t count; (count = readUpTo(file.get(), tail, sizeof tail)) > 0;)
         bytes.append(tail, count);
     return bytes;
 }
@@ -224,8 +199,10 @@ QStringList ConversionRun::expandSingleFolder(const QStringList& entries) {
     QStringList children;
     const QFileInfoList listing = dir.entryInfoList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name | QDir::LocaleAware);
+    // Each under its own name, as if it had been dropped itself: a link's name is tested and
+    // its folder starts the Save dialog; reading follows it.
     for (const QFileInfo& entry : listing)
-        children << resolved(entry);
+        children << entry.filePath();
     return children;
 }
 
@@ -259,9 +236,10 @@ std::string ConversionRun::convertScript(const QString& path) {
 
 void ConversionRun::writeResult(const QString& path, const std::string& text) {
     naming(kWriteHeading, path, [&] {
-        // QSaveFile's own reason for this case names the path again.
+        // QSaveFile's own reason for this case names the path again. Whatever is not a
+        // regular file is refused as such by the writer.
         const QFileInfo existing(path);
-        if (existing.exists() && !existing.isWritable())
+        if (existing.isFile() && !existing.isWritable())
             throw IOException("The file is read-only.");
         writeFileSafely(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
                         InPlace::WhenFolderIsReadOnly);
@@ -290,9 +268,12 @@ void ConversionRun::walk(QStringList entries) const {
             writeResult(*chosen, srt);
             lastSaveFolder() = QFileInfo(*chosen).absolutePath();
         } catch (RuntimeException& error) {
-            if (error.Consequence.empty())
-                error.Consequence =
-                    ConversionRunDetail::remainingNotConverted(entries, i).toStdString();
+            // A consequence of its own (an old file that could not be restored) comes first.
+            const std::string remaining =
+                ConversionRunDetail::remainingNotConverted(entries, i).toStdString();
+            if (!error.Consequence.empty() && !remaining.empty())
+                error.Consequence += ' ';
+            error.Consequence += remaining;
             throw;
         }
     }

@@ -34,8 +34,8 @@ public:
     static QString saveFolderFor(const QString& scriptPath);
 
     // A drop of exactly one folder stands for that folder's direct children, in listing order
-    // and with links resolved; any other drop is answered unchanged. Throws IOException naming
-    // the folder when it cannot be listed.
+    // and each under its own path, links included, as a drop of them would give; any other drop
+    // is answered unchanged. Throws IOException naming the folder when it cannot be listed.
     static QStringList expandSingleFolder(const QStringList& entries);
 
     // Whether the name ends in ".ass" or ".ssa", in any letter case.
@@ -55,17 +55,20 @@ public:
     // included). Shows the busy cursor meanwhile, when there is a GUI application.
     static std::string convertScript(const QString& path);
 
-    // Puts text at path; an existing file is replaced only once the new one is complete, except
-    // in a folder where no other file can be made: a writable file there is written over in
-    // place. A read-only file is refused. Throws IOException.
+    // Puts text at path, or at the file its links end in; an existing file is replaced only
+    // once the new one is complete, except in a folder where no other file can be made: a
+    // writable file there is written over in place, and its old bytes are written back should
+    // that fail (when even that fails, the Consequence says so). A read-only file, a folder, a
+    // FIFO or a device is refused before anything is opened for writing. Throws IOException.
     static void writeResult(const QString& path, const std::string& text);
 
     explicit ConversionRun(StopCheck stopped = {});
 
     // Converts every script among entries, in their order, and saves each where the user
     // picks; other entries are passed over without a message, a cancelled prompt skips only
-    // its script. The first failure ends the walk and propagates, its Consequence saying how
-    // many scripts after it were not converted; files saved before it stay.
+    // its script. The first failure ends the walk and propagates, its Consequence saying (after
+    // any consequence of its own) how many scripts after it were not converted; files saved
+    // before it stay.
     void walk(QStringList entries) const;
 
 private:

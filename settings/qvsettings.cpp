@@ -2,6 +2,7 @@
 
 #include "settings/data_folder.h"
 
+#include "platform/read_file.h"
 #include "platform/save_file.h"
 
 #include <QByteArray>
@@ -86,9 +87,14 @@ QByteArray readWhole(const QString& path) {
     if (!S_ISREG(status.st_mode)) {
         throw NotRegularFile();
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw IOException(file.errorString().toStdString());
+    clearNonBlocking(fd);
+    QByteArray bytes(static_cast<qsizetype>(status.st_size), Qt::Uninitialized);
+    // Short when it shrank meanwhile.
+    bytes.truncate(static_cast<qsizetype>(readUpTo(fd, bytes.data(), std::size_t(bytes.size()))));
+    // It may also have grown meanwhile: read on to its end.
+    char tail[4096];
+    for (std::size_t count; (count = readUpTo(fd, tail, sizeof tail)) > 0;) {
+        bytes.append(tail, static_cast<qsizetype>(count));
     }
     return bytes;
 }

@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 #include "run_fixtures.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/io_faults.h"
 #include "tests/support/test_files.h"
 
 #include <QApplication>
@@ -17,12 +18,16 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace RunFixtures;
@@ -219,15 +224,25 @@ private slots:
 
     void readScriptGivesTheBytesUnchanged_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("NUL and invalid UTF-8") << QByteArray("a\0b\xff\xfe\r\n", 7);
+        QTest::addColumn<bool>("strictReads"); // read() as some network file systems answer
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("NUL and invalid UTF-8") << QByteArray("a\0b\xff\xfe\r\n", 7) << false;
         // Larger than the tail buffer, so that the size from fstat is what sizes the read.
-        QTest::newRow("100 KiB") << QByteArray(100 * 1024, 'q');
+        QTest::newRow("100 KiB") << QByteArray(100 * 1024, 'q') << false;
+        QTest::newRow("100 KiB, EAGAIN on a non-blocking file")
+            << QByteArray(100 * 1024, 'q') << true;
     }
     void readScriptGivesTheBytesUnchanged() {
         QFETCH(QByteArray, bytes);
+        QFETCH(bool, strictReads);
         const QString in = script("bytes.ass", bytes);
-        const std::string read = ConversionRun::readScript(in);
+        std::optional<StrictReads> strict;
+        if (strictReads)
+            strict.emplace();
+        std::string read;
+        const Failure failure = failureOf([&] { read = ConversionRun::readScript(in); });
+        strict.reset();
+        QCOMPARE(failure.message, QString());
         QCOMPARE(QByteArray(read.data(), qsizetype(read.size())), bytes);
     }
 
@@ -254,6 +269,8 @@ private slots:
         QTest::newRow("output under a file")
             << "plainfile"
             << "plainfile/out.srt" << kWriteHeading << "Not a directory";
+        QTest::newRow("folder chosen as output") << "outfolder"
+                                                 << "out.srt" << kWriteHeading << "Is a folder";
         QTest::newRow("read-only existing output")
             << "readonly"
             << "locked.srt" << kWriteHeading << "The file is read-only.";
@@ -280,6 +297,8 @@ private slots:
         } else {
             if (setup == "plainfile") {
                 writeBytes(path("plainfile"), "x");
+            } else if (setup == "outfolder") {
+                QVERIFY(QDir().mkpath(failing));
             } else {
                 if (runningAsRoot())
                     QSKIP("Permission bits are not enforced for root");
@@ -360,35 +379,70 @@ private slots:
         QCOMPARE(failure.message, QStringLiteral("Permission denied"));
     }
 
-    // In a dropped folder the children are resolved: a FIFO keeps its name and is refused, a
-    // link stands for its target, so one to /dev/zero fails the name test and is passed over.
+    // In a dropped folder each child is taken under its own name, as when dropped itself: a
+    // FIFO, or a link to one or to /dev/zero, named like a script is refused when read.
     void oddFilesInADroppedFolder_data() {
         QTest::addColumn<OddFile>("kind");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("FIFO") << OddFile::Fifo << true;
-        QTest::newRow("link to a FIFO") << OddFile::LinkToFifo << true;
-        QTest::newRow("link to /dev/zero") << OddFile::LinkToDevZero << false;
+        QTest::newRow("FIFO") << OddFile::Fifo;
+        QTest::newRow("link to a FIFO") << OddFile::LinkToFifo;
+        QTest::newRow("link to /dev/zero") << OddFile::LinkToDevZero;
     }
     void oddFilesInADroppedFolder() {
         QFETCH(OddFile, kind);
-        QFETCH(bool, refused);
         const QString odd = path("f/b.ass");
         QVERIFY(makeOddFile(kind, odd, path("targets")));
         script("f/a.ass");
         script("f/c.ass");
         mPrompter->answers = {path("a.srt"), path("c.srt")};
         const Failure failure = failureOf([&] { run({path("f")}); });
-        if (!refused) {
-            QVERIFY(!failure.raised);
-            QCOMPARE(mPrompter->suggested, (QStringList{"a.srt", "c.srt"}));
-            return;
-        }
         QCOMPARE(failure.heading, kReadHeading);
-        QCOMPARE(failure.file, QDir::toNativeSeparators(QFileInfo(odd).canonicalFilePath()));
+        QCOMPARE(failure.file, QDir::toNativeSeparators(odd));
         QCOMPARE(failure.message, QStringLiteral("Not a regular file"));
         QCOMPARE(failure.consequence, kOneRemains);
         QCOMPARE(mPrompter->suggested, QStringList{"a.srt"});
         QVERIFY(!QFileInfo::exists(path("c.srt")));
+    }
+
+    // A link among a dropped folder's children is taken as a drop of that link would take it:
+    // its own name is tested and suggested, its own folder starts the Save dialog, and the
+    // script it points to is what is read.
+    void linksInADroppedFolderAreTakenAsDropped_data() {
+        QTest::addColumn<QString>("linkName");   // in the folder f
+        QTest::addColumn<QString>("targetName"); // a script, in the folder t
+        QTest::addColumn<QStringList>("suggested");
+
+        QTest::newRow("both names like scripts") << "b.ass"
+                                                 << "real.ass" << QStringList{"b.srt"};
+        QTest::newRow("link named like a script") << "b.ssa"
+                                                  << "notes.txt" << QStringList{"b.srt"};
+        QTest::newRow("target named like a script") << "notes.txt"
+                                                    << "real.ass" << QStringList{};
+    }
+    void linksInADroppedFolderAreTakenAsDropped() {
+        QFETCH(QString, linkName);
+        QFETCH(QString, targetName);
+        QFETCH(QStringList, suggested);
+        const QString link = path("f/" + linkName);
+        QVERIFY(QDir().mkpath(path("f")));
+        QVERIFY(QFile::link("../t/" + targetName, link));
+        script("t/" + targetName);
+        const QString folder = QFileInfo(path("f")).absoluteFilePath();
+
+        for (const QStringList& dropped : {QStringList{link}, QStringList{path("f")}}) {
+            // Each drop as at launch, with no folder saved into yet.
+            mPrompter->install();
+            mPrompter->folders.clear();
+            mPrompter->suggested.clear();
+            mPrompter->answers = {path("out.srt")};
+            QFile::remove(path("out.srt"));
+            run(dropped);
+            QCOMPARE(mPrompter->suggested, suggested);
+            QCOMPARE(mPrompter->folders, QStringList(suggested.size(), folder));
+            if (suggested.isEmpty())
+                QVERIFY(!QFileInfo::exists(path("out.srt")));
+            else
+                QCOMPARE(readBytes(path("out.srt")), kSrt);
+        }
     }
 
     void namingWrapsWhateverIsThrown_data() {
@@ -595,10 +649,11 @@ private slots:
 
     // Where no temporary file can be made beside it, a file the user may write is written over
     // in place; a read-only file is refused; elsewhere the file is replaced whole, never written
-    // in place. Needs permission bits that hold, so not as root.
+    // in place. A FIFO is refused before it is opened, which would wait for a reader for good,
+    // and is left as it is. Needs permission bits that hold, so not as root.
     void writingInAReadOnlyFolder_data() {
         QTest::addColumn<bool>("folderWritable");
-        QTest::addColumn<QString>("existing"); // "writable", "read-only" or "none"
+        QTest::addColumn<QString>("existing"); // "writable", "read-only", "fifo" or "none"
         QTest::addColumn<QString>("message");  // empty: written
         QTest::addColumn<bool>("sameFile");    // the written file is the old one, in place
 
@@ -611,6 +666,10 @@ private slots:
                                                           << "The file is read-only." << true;
         QTest::newRow("new file, read-only folder") << false << "none"
                                                     << "Permission denied" << false;
+        QTest::newRow("FIFO, read-only folder") << false << "fifo"
+                                                << "Not a regular file" << true;
+        QTest::newRow("FIFO, writable folder") << true << "fifo"
+                                               << "Not a regular file" << true;
     }
     void writingInAReadOnlyFolder() {
         QFETCH(bool, folderWritable);
@@ -626,12 +685,15 @@ private slots:
         const QByteArray old = "old contents, longer than the new text will be, so that a write "
                                "in place that kept its tail would show";
         struct stat before {};
-        if (existing != "none") {
+        if (existing == "fifo") {
+            QVERIFY(makeOddFile(OddFile::Fifo, out, {}));
+        } else if (existing != "none") {
             writeBytes(out, old);
             if (existing == "read-only")
                 QVERIFY(QFile::setPermissions(out, QFileDevice::ReadOwner));
-            QCOMPARE(::stat(QFile::encodeName(out).constData(), &before), 0);
         }
+        if (existing != "none")
+            QCOMPARE(::stat(QFile::encodeName(out).constData(), &before), 0);
         const QFileDevice::Permissions open =
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
         if (!folderWritable)
@@ -647,18 +709,156 @@ private slots:
             QCOMPARE(failure.heading, kWriteHeading);
             QCOMPARE(failure.file, QDir::toNativeSeparators(out));
             QCOMPARE(failure.message, message);
-            if (existing != "none")
-                QCOMPARE(readBytes(out), old);
-            else
+            if (existing == "none")
                 QVERIFY(!QFileInfo::exists(out));
+            else if (existing != "fifo") // reading one would wait for a writer
+                QCOMPARE(readBytes(out), old);
         }
         if (existing != "none") {
             struct stat after {};
             QCOMPARE(::stat(QFile::encodeName(out).constData(), &after), 0);
             QCOMPARE(after.st_ino == before.st_ino, sameFile);
+            QCOMPARE(S_ISFIFO(after.st_mode), existing == "fifo");
         }
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden),
                  existing == "none" ? QStringList{} : QStringList{"a.srt"});
+    }
+
+    // A link is written through to the file it ends in, and that file's folder decides whether
+    // it is written in place; the link stays a link. Not as root, as above.
+    void writingThroughALink_data() {
+        QTest::addColumn<bool>("linkFolderWritable");
+        QTest::addColumn<bool>("targetFolderWritable");
+        QTest::newRow("from a writable folder into a read-only one") << true << false;
+        QTest::newRow("from a read-only folder into a writable one") << false << true;
+    }
+    void writingThroughALink() {
+        QFETCH(bool, linkFolderWritable);
+        QFETCH(bool, targetFolderWritable);
+        if (runningAsRoot())
+            QSKIP("Permission bits are not enforced for root");
+        const QString in = script("a.ass");
+        const QString link = path("links/out.srt");
+        const QString target = path("targets/target.srt");
+        QVERIFY(QDir().mkpath(path("links")));
+        QVERIFY(QDir().mkpath(path("targets")));
+        writeBytes(target, "old contents\n");
+        QVERIFY(QFile::link("../targets/target.srt", link));
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
+        const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+        const QFileDevice::Permissions open = readOnly | QFileDevice::WriteOwner;
+        QVERIFY(QFile::setPermissions(path("links"), linkFolderWritable ? open : readOnly));
+        QVERIFY(QFile::setPermissions(path("targets"), targetFolderWritable ? open : readOnly));
+        mPrompter->answers = {link};
+        const Failure failure = failureOf([&] { run({in}); });
+        QVERIFY(QFile::setPermissions(path("links"), open));
+        QVERIFY(QFile::setPermissions(path("targets"), open));
+
+        QVERIFY2(!failure.raised, qPrintable(failure.message));
+        QCOMPARE(readBytes(target), kSrt);
+        QVERIFY(QFileInfo(link).isSymLink());
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
+        QCOMPARE(after.st_ino == before.st_ino, !targetFolderWritable);
+        QCOMPARE(QDir(path("targets")).entryList(QDir::Files | QDir::System | QDir::Hidden),
+                 QStringList{"target.srt"});
+    }
+
+    // A write in place that fails part-way writes the old bytes back; when that fails too, the
+    // report says so before what remains of the drop. It runs in a child process, whose limits
+    // and failing disk end with it. Not as root, as above.
+    void failedWriteInPlace_data() {
+        QTest::addColumn<bool>("diskDies"); // else the file-size limit is reached
+        QTest::addColumn<int>("oldSize");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QString>("consequence");
+        QTest::addColumn<bool>("restored");
+        const QString lost = QStringLiteral(
+            "The old file was overwritten and could not be restored. The remaining script of "
+            "this drop was not converted.");
+        QTest::newRow("limit reached, old file restored")
+            << false << 100 << EFBIG << QString(kOneRemains) << true;
+        // Only what the new bytes overwrote goes back: the rest is under the limit too.
+        QTest::newRow("limit reached, old file past the limit restored")
+            << false << 8192 << EFBIG << QString(kOneRemains) << true;
+        QTest::newRow("disk dies, old file lost") << true << 100 << EIO << lost << false;
+    }
+    void failedWriteInPlace() {
+        QFETCH(bool, diskDies);
+        QFETCH(int, oldSize);
+        QFETCH(int, reason);
+        QFETCH(QString, consequence);
+        QFETCH(bool, restored);
+        if (runningAsRoot())
+            QSKIP("Permission bits are not enforced for root");
+        constexpr rlim_t kLimit = 4096;
+        QByteArray bigScript = "[Events]\n";
+        for (int i = 0; i < 200; ++i)
+            bigScript += "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,some text here\n";
+        const QStringList in = {script("big.ass", bigScript), script("after.ass")};
+        const QString folder = path("target");
+        const QString out = path("target/big.srt");
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray old(oldSize, 'o');
+        writeBytes(out, old);
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(out).constData(), &before), 0);
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        mPrompter->answers = {out, path("after.srt")};
+
+        // The child sends what the report would say, one line each, and exits.
+        int channel[2];
+        QCOMPARE(::pipe(channel), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            ::close(channel[0]);
+            QByteArray said = "nothing raised";
+            {
+                std::optional<FileSizeLimit> limit;
+                std::optional<FailingDisk> disk;
+                if (diskDies)
+                    disk.emplace(kLimit);
+                else
+                    limit.emplace(kLimit);
+                const Failure failure = failureOf([&] { run(in); });
+                if (limit && !limit->active())
+                    said = "no limit";
+                else if (failure.raised)
+                    said = (failure.heading + '\n' + failure.file + '\n' + failure.message + '\n' +
+                            failure.consequence)
+                               .toUtf8();
+            }
+            for (qsizetype done = 0; done < said.size();) {
+                const ssize_t count =
+                    ::write(channel[1], said.constData() + done, std::size_t(said.size() - done));
+                if (count <= 0)
+                    break;
+                done += count;
+            }
+            // No exit handlers: they belong to the parent's test run.
+            _exit(0);
+        }
+        ::close(channel[1]);
+        QByteArray said;
+        char chunk[4096];
+        for (ssize_t count; (count = ::read(channel[0], chunk, sizeof chunk)) > 0;)
+            said.append(chunk, count);
+        ::close(channel[0]);
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner));
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the child did not finish");
+
+        QCOMPARE(QString::fromUtf8(said).split('\n'),
+                 (QStringList{kWriteHeading, QDir::toNativeSeparators(out),
+                              QString::fromLocal8Bit(std::strerror(reason)), consequence}));
+        QCOMPARE(readBytes(out) == old, restored);
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(out).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QVERIFY(!QFileInfo::exists(path("after.srt")));
     }
 
     // The wait cursor shows while the script is read and converted, and is gone before the Save

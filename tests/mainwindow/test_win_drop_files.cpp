@@ -195,6 +195,39 @@ private slots:
         QCOMPARE(readBytes(path("after.srt")), kSrt);
     }
 
+    // A FIFO chosen as the target is refused before it is opened, in a folder where a
+    // temporary file can be made and in one where the file would be written in place (which
+    // needs permission bits that hold, so not as root); the window takes the next drop.
+    void fifoChosenAsTargetIsRefused_data() {
+        QTest::addColumn<bool>("folderWritable");
+        QTest::newRow("writable folder") << true;
+        QTest::newRow("read-only folder") << false;
+    }
+    void fifoChosenAsTargetIsRefused() {
+        QFETCH(bool, folderWritable);
+        if (!folderWritable && ::geteuid() == 0)
+            QSKIP("Permission bits are not enforced for root");
+        const QString fifo = path("out/x.srt");
+        QVERIFY(makeOddFile(OddFile::Fifo, fifo, {}));
+        const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+        if (!folderWritable)
+            QVERIFY(QFile::setPermissions(path("out"), readOnly));
+        mPrompter->answers = {fifo, path("after.srt")};
+        winDropFiles w;
+        runDrop(w, {script("x.ass")});
+        QVERIFY(QFile::setPermissions(path("out"), readOnly | QFileDevice::WriteOwner));
+        QCOMPARE(mReports->reports.size(), 1);
+        QCOMPARE(shown(mReports->reports.first()),
+                 QStringLiteral("Ombrel could not save a converted script\n\n%1\n\n"
+                                "Not a regular file")
+                     .arg(QDir::toNativeSeparators(fifo)));
+        QVERIFY(!QFileInfo(fifo).isFile());
+        QVERIFY(QFileInfo::exists(fifo));
+
+        runDrop(w, {script("after.ass")});
+        QCOMPARE(readBytes(path("after.srt")), kSrt);
+    }
+
     // Each unreadable script: the report names it, counts what was left, and ends with the
     // system's reason. Four scripts after it, two of them passed over by the name test.
     void unreadableScriptStopsTheRun_data() {
@@ -340,22 +373,19 @@ private slots:
     }
 
     // A FIFO or a link to a device never blocks the window or fills the memory: it is refused
-    // (a link inside a dropped folder stands for its target, /dev/zero, which is no script), and
+    // (a link inside a dropped folder is taken under its own name, as when dropped itself), and
     // the window takes the next drop as usual.
     void oddFilesAreRefusedAndTheWindowGoesOn_data() {
         QTest::addColumn<OddFile>("kind");
         QTest::addColumn<bool>("inFolder");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("FIFO dropped") << OddFile::Fifo << false << true;
-        QTest::newRow("link to /dev/zero dropped") << OddFile::LinkToDevZero << false << true;
-        QTest::newRow("FIFO in a dropped folder") << OddFile::Fifo << true << true;
-        QTest::newRow("link to /dev/zero in a dropped folder")
-            << OddFile::LinkToDevZero << true << false;
+        QTest::newRow("FIFO dropped") << OddFile::Fifo << false;
+        QTest::newRow("link to /dev/zero dropped") << OddFile::LinkToDevZero << false;
+        QTest::newRow("FIFO in a dropped folder") << OddFile::Fifo << true;
+        QTest::newRow("link to /dev/zero in a dropped folder") << OddFile::LinkToDevZero << true;
     }
     void oddFilesAreRefusedAndTheWindowGoesOn() {
         QFETCH(OddFile, kind);
         QFETCH(bool, inFolder);
-        QFETCH(bool, refused);
         const QString odd = path(inFolder ? "f/x.ass" : "x.ass");
         QVERIFY(makeOddFile(kind, odd, path("targets")));
         mPrompter->answers = {path("x.srt")};
@@ -363,15 +393,11 @@ private slots:
         runDrop(w, {inFolder ? path("f") : odd});
         QVERIFY(mPrompter->suggested.isEmpty());
         QVERIFY(!QFileInfo::exists(path("x.srt")));
-        if (refused) {
-            QCOMPARE(mReports->reports.size(), 1);
-            QCOMPARE(mReports->reports.first().heading,
-                     QStringLiteral("Ombrel could not read a script"));
-            QCOMPARE(mReports->reports.first().file, QDir::toNativeSeparators(odd));
-            QCOMPARE(mReports->messages, QStringList{"Not a regular file"});
-        } else {
-            QVERIFY(mReports->messages.isEmpty());
-        }
+        QCOMPARE(mReports->reports.size(), 1);
+        QCOMPARE(mReports->reports.first().heading,
+                 QStringLiteral("Ombrel could not read a script"));
+        QCOMPARE(mReports->reports.first().file, QDir::toNativeSeparators(odd));
+        QCOMPARE(mReports->messages, QStringList{"Not a regular file"});
 
         mPrompter->answers = {path("after.srt")};
         runDrop(w, {script("after.ass")});

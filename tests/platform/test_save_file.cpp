@@ -1,15 +1,22 @@
-// The safe writer when the file-size limit (RLIMIT_FSIZE) is reached. By
-// default the kernel kills a process that writes past it (SIGXFSZ); the app
-// catches that signal at start-up, and then such a write is an ordinary
-// failed write: an IOException, the old file intact, the process alive. A
-// program the app starts gets the default back.
+// Reading and writing files at the lowest level. The safe writer when the
+// file-size limit (RLIMIT_FSIZE) is reached: by default the kernel kills a
+// process that writes past it (SIGXFSZ); the app catches that signal at
+// start-up, and then such a write is an ordinary failed write: an IOException,
+// the old file intact, the process alive; a program the app starts gets the
+// default back. The write in place, only ever over the file that was checked.
+// Reads that other systems refuse.
 
 #include "platform/errors.h"
 #include "platform/file_size_signal.h"
+#include "platform/read_file.h"
 #include "platform/save_file.h"
+#include "tests/support/io_faults.h"
+#include "tests/support/test_files.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,9 +25,13 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace TestSupport;
 
 namespace {
 
@@ -140,6 +151,94 @@ private slots:
         QVERIFY2(!WIFEXITED(status) || WEXITSTATUS(status) != 127, "head could not be started");
         QVERIFY2(WIFSIGNALED(status), "the program ran on past the limit");
         QCOMPARE(WTERMSIG(status), SIGXFSZ);
+    }
+
+    // The file written in place is the one that was checked: whatever took its place since is
+    // refused and left as it is, and a FIFO cannot hold the open.
+    void writeInPlaceOnlyOverTheCheckedFile_data() {
+        QTest::addColumn<QString>("swap"); // what stands at the path when the write comes
+        QTest::newRow("still the checked file") << QString();
+        QTest::newRow("another file renamed over it") << QStringLiteral("file");
+        // Even one that ends in the checked file: the write never follows a link there.
+        QTest::newRow("a link to the checked file, moved away") << QStringLiteral("link");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo");
+    }
+    void writeInPlaceOnlyOverTheCheckedFile() {
+        QFETCH(QString, swap);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("a.srt"));
+        const QString other = folder.filePath(QStringLiteral("other.srt"));
+        const QString moved = folder.filePath(QStringLiteral("moved.srt"));
+        const QByteArray otherBytes = "another file\n";
+        writeBytes(path, kOld);
+        writeBytes(other, otherBytes);
+        struct stat checked {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &checked), 0);
+        if (swap == QLatin1String("file")) {
+            QVERIFY(QFile::copy(other, path + QStringLiteral(".new")));
+            QCOMPARE(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                              QFile::encodeName(path).constData()),
+                     0);
+        } else if (swap == QLatin1String("link")) {
+            QVERIFY(QFile::rename(path, moved));
+            QVERIFY(QFile::link(moved, path));
+        } else if (swap == QLatin1String("fifo")) {
+            QVERIFY(QFile::remove(path));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+
+        const QByteArray written = "new contents\n";
+        QString message;
+        try {
+            SaveFileDetail::writeInPlace(path, checked, written);
+        } catch (const IOException& error) {
+            message = QString::fromStdString(error.Message);
+        }
+        QCOMPARE(readBytes(other), otherBytes);
+        if (swap.isEmpty()) {
+            QCOMPARE(message, QString());
+            QCOMPARE(readBytes(path), written);
+            return;
+        }
+        QCOMPARE(message, QStringLiteral("The file changed while it was being saved."));
+        if (swap == QLatin1String("file"))
+            QCOMPARE(readBytes(path), otherBytes);
+        if (swap == QLatin1String("link"))
+            QCOMPARE(readBytes(moved), kOld);
+        QCOMPARE(QFileInfo(path).isSymLink(), swap == QLatin1String("link"));
+        struct stat now {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &now), 0);
+        QCOMPARE(S_ISFIFO(now.st_mode), swap == QLatin1String("fifo"));
+    }
+
+    // However large the room, no single read() asks for more than macOS takes (INT_MAX).
+    void readUpToAsksForNoMoreThanMacOSTakes() {
+        const std::size_t room = std::size_t(3) << 30;
+        void* buffer = ::mmap(nullptr, room, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (buffer == MAP_FAILED)
+            QSKIP("3 GiB of address space are not to be had here");
+        const auto unmap = qScopeGuard([&] { ::munmap(buffer, room); });
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("a.ass"));
+        const QByteArray bytes = "[Events]\n";
+        writeBytes(path, bytes);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const auto close = qScopeGuard([&] { ::close(fd); });
+
+        std::size_t count = 0;
+        QString message;
+        try {
+            const StrictReads strict;
+            count = readUpTo(fd, static_cast<char*>(buffer), room);
+        } catch (const IOException& error) {
+            message = QString::fromStdString(error.Message);
+        }
+        QCOMPARE(message, QString());
+        QCOMPARE(QByteArray(static_cast<const char*>(buffer), qsizetype(count)), bytes);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "settings/qvsettings.h"
 #include "tests/settings/settings_fixtures.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/io_faults.h"
 #include "tests/support/test_files.h"
 
 #include <QDir>
@@ -90,6 +91,7 @@ private slots:
     void failedLoadLeavesFileAndDefaults_data();
     void failedLoadLeavesFileAndDefaults();
     void failedLoadKeepsPreviousDocument();
+    void loadOnAFileSystemThatRefusesNonBlockingReads();
     void byteOrderMarkIsAccepted();
     void valuesAndUnknownMembersSurviveSet();
     void topLevelArrayLoadsButHasNoKeys();
@@ -265,6 +267,19 @@ void TestSettings::failedLoadKeepsPreviousDocument() {
              kParseFailed + "unterminated object at offset 1");
     QCOMPARE(QVSettings::Get(kCheckKey, false), QJsonValue(true));
     QCOMPARE(readBytes(settingsPath()), "{");
+}
+
+// Some network and FUSE file systems answer EAGAIN to a non-blocking read of a regular file.
+void TestSettings::loadOnAFileSystemThatRefusesNonBlockingReads() {
+    QVERIFY(QDir().mkpath(Globals::DataFolder()));
+    writeBytes(settingsPath(), R"({"CheckForUpdatesAtLaunch": true})");
+    QString message;
+    {
+        const StrictReads strict;
+        message = settingsError([] { QVSettings::Load(); });
+    }
+    QCOMPARE(message, u"(nothing raised)"_s);
+    QCOMPARE(QVSettings::Get(kCheckKey, false), QJsonValue(true));
 }
 
 void TestSettings::byteOrderMarkIsAccepted() {
