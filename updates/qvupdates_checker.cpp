@@ -15,10 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <limits>
-#include <string>
 
 bool QVUpdates::mbUpdatesCheckQuiet = false;
 QVUpdates::UpdateCompleteDelegate QVUpdates::moUpdateCompleteDelegate;
@@ -165,22 +162,76 @@ bool QVUpdates::ParseKJHTML(QString& text) {
     return true;
 }
 
+// A decimal number read from the start of the part, in the C locale on every platform: an
+// optional sign, digits with an optional fraction, an optional exponent; the rest is ignored.
+// The value is worked out exactly from the digits, so a number of any size (a 400-digit label,
+// "1e309") lands at the end of the range its sign points to.
 qint64 QVUpdates::VersionPartValue(const QString& part) {
-    const std::string bytes = part.trimmed().toStdString();
-    const char* begin = bytes.data();
-    const char* end = begin + bytes.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    double value = 0.0;
-    if (std::from_chars(begin, end, value).ec != std::errc() || std::isnan(value))
+    const QString text = part.trimmed();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    const auto isDigit = [&](qsizetype at) {
+        return at < size && text.at(at) >= QLatin1Char('0') && text.at(at) <= QLatin1Char('9');
+    };
+
+    bool negative = false;
+    if (i < size && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        negative = text.at(i++) == QLatin1Char('-');
+
+    // The significant digits (leading zeros dropped; 20 are more than a qint64 holds) and how
+    // many digits stand before the decimal point once the exponent is applied.
+    QString digits;
+    qint64 integerDigits = 0;
+    const auto take = [&](QChar digit, bool beforePoint) {
+        if (digits.isEmpty() && digit == QLatin1Char('0')) {
+            if (!beforePoint)
+                --integerDigits;
+            return;
+        }
+        if (digits.size() < 20)
+            digits.append(digit);
+        if (beforePoint)
+            ++integerDigits;
+    };
+    for (; isDigit(i); ++i)
+        take(text.at(i), true);
+    if (i < size && text.at(i) == QLatin1Char('.')) {
+        for (++i; isDigit(i); ++i)
+            take(text.at(i), false);
+    }
+    if (digits.isEmpty())
         return 0;
-    // Out of range a cast would be undefined: the ends of the range stand for such numbers.
-    constexpr double kLimit = 9223372036854775807.0;
-    if (value >= kLimit)
-        return std::numeric_limits<qint64>::max();
-    if (value <= -kLimit)
-        return std::numeric_limits<qint64>::min();
-    return qint64(value);
+
+    if (i < size && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        qsizetype at = i + 1;
+        bool negativeExponent = false;
+        if (at < size && (text.at(at) == QLatin1Char('+') || text.at(at) == QLatin1Char('-')))
+            negativeExponent = text.at(at++) == QLatin1Char('-');
+        // Far beyond the digits any part can have, and far from overflowing.
+        constexpr qint64 kExponentCap = qint64(1) << 40;
+        qint64 exponent = 0;
+        const qsizetype exponentStart = at;
+        for (; isDigit(at); ++at)
+            exponent = std::min(exponent * 10 + (text.at(at).unicode() - '0'), kExponentCap);
+        // "2e" or "2e+" carry no exponent: the number ends before the letter.
+        if (at > exponentStart)
+            integerDigits += negativeExponent ? -exponent : exponent;
+    }
+
+    // Truncated toward zero: the digits after the point do not count.
+    if (integerDigits <= 0)
+        return 0;
+    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
+                                   : quint64(std::numeric_limits<qint64>::max());
+    quint64 value = 0;
+    for (qint64 n = 0; n < integerDigits; ++n) {
+        const unsigned digit = n < digits.size() ? digits.at(n).unicode() - '0' : 0;
+        if (value > (limit - digit) / 10)
+            return negative ? std::numeric_limits<qint64>::min()
+                            : std::numeric_limits<qint64>::max();
+        value = value * 10 + digit;
+    }
+    return negative ? qint64(0 - value) : qint64(value);
 }
 
 int QVUpdates::CompareVersions(const QString& current, const QString& latest) {

@@ -161,6 +161,9 @@ private slots:
                                     << "" << 1;
         QTest::newRow("huge part") << "1.0"
                                    << "99999999999999999999999" << -1;
+        QTest::newRow("part beyond a double") << "1.0"
+                                              << "1e309" << -1;
+        QTest::newRow("400-digit part") << "1.0" << QString(400, QLatin1Char('9')) << -1;
     }
     void compareVersions() {
         QFETCH(QString, current);
@@ -185,6 +188,35 @@ private slots:
         QTest::newRow("too large") << "1e30" << std::numeric_limits<qint64>::max();
         QTest::newRow("too small") << "-1e30" << std::numeric_limits<qint64>::min();
         QTest::newRow("not a number") << "nan" << qint64(0);
+        QTest::newRow("infinity is letters") << "inf" << qint64(0);
+        const qint64 largest = std::numeric_limits<qint64>::max();
+        const qint64 smallest = std::numeric_limits<qint64>::min();
+        QTest::newRow("largest") << "9223372036854775807" << largest;
+        QTest::newRow("one past the largest") << "9223372036854775808" << largest;
+        QTest::newRow("smallest") << "-9223372036854775808" << smallest;
+        QTest::newRow("one past the smallest") << "-9223372036854775809" << smallest;
+        QTest::newRow("beyond a double") << "1e309" << largest;
+        QTest::newRow("beyond a double, negative") << "-1e309" << smallest;
+        QTest::newRow("400 digits") << QString(400, QLatin1Char('9')) << largest;
+        QTest::newRow("400 digits, negative") << "-" + QString(400, QLatin1Char('1')) << smallest;
+        QTest::newRow("400 zeros, then 7") << QString(400, QLatin1Char('0')) + "7" << qint64(7);
+        QTest::newRow("digits beyond a double's precision")
+            << "9007199254740993" << qint64(9007199254740993);
+        QTest::newRow("huge exponent") << "1e99999999999999999999" << largest;
+        QTest::newRow("tiny value") << "1e-400" << qint64(0);
+        QTest::newRow("exponent drops digits") << "12345e-2" << qint64(123);
+        QTest::newRow("fraction") << "2.75" << qint64(2);
+        QTest::newRow("fraction and exponent") << "0.0625e4" << qint64(625);
+        QTest::newRow("400-digit fraction") << "1." + QString(400, QLatin1Char('9')) << qint64(1);
+        QTest::newRow("tiny fraction, large exponent")
+            << "0." + QString(400, QLatin1Char('0')) + "3e401" << qint64(3);
+        QTest::newRow("exponent without digits") << "7e" << qint64(7);
+        QTest::newRow("exponent sign without digits") << "7e+x" << qint64(7);
+        QTest::newRow("capital exponent") << "2E2" << qint64(200);
+        QTest::newRow("sign alone") << "-" << qint64(0);
+        QTest::newRow("two signs") << "+-3" << qint64(0);
+        QTest::newRow("Arabic-Indic digits are not digits")
+            << QString::fromUtf8("\u0663") << qint64(0);
     }
     void versionPartValue() {
         QFETCH(QString, part);
