@@ -115,7 +115,8 @@ private:
     bool mbPlaced = false;
 
     // The checker's state, one set for the application.
-    static void CheckForUpdatesResponse(UrlConnection* sender, const QByteArray& body);
+    static void CheckForUpdatesResponse(UrlConnection* sender, int httpStatus,
+                                        const QByteArray& body);
     static void CheckForUpdatesError(UrlConnection* sender, const QString& message);
     static void CheckForUpdatesAnnounce(const QString& explanation);
     static void CheckForUpdatesComplete();

@@ -44,6 +44,11 @@ qsizetype characterCount(const QString& text, qsizetype enough) {
     return count;
 }
 
+bool holdsDigit(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
 void release(UrlConnection* connection) {
     if (connection == nullptr)
         return;
@@ -66,10 +71,10 @@ void QVUpdates::CheckForUpdates(bool quiet, UpdateCompleteDelegate callback) {
     const QPointer<UrlConnection> connection = moUpdateSocket;
     connect(
         moUpdateSocket, &UrlConnection::ContentReceived, QCoreApplication::instance(),
-        [connection](UrlConnection*, const QUrl&, int, const QByteArray& body) {
+        [connection](UrlConnection*, const QUrl&, int httpStatus, const QByteArray& body) {
             Guarded(QStringLiteral("Checking for updates"), [&] {
                 if (!connection.isNull() && connection == moUpdateSocket)
-                    CheckForUpdatesResponse(connection, body);
+                    CheckForUpdatesResponse(connection, httpStatus, body);
             });
         },
         Qt::QueuedConnection);
@@ -85,11 +90,17 @@ void QVUpdates::CheckForUpdates(bool quiet, UpdateCompleteDelegate callback) {
     moUpdateSocket->Send(webSiteUrl(kChangeLogPath), kTimeoutSeconds);
 }
 
-void QVUpdates::CheckForUpdatesResponse(UrlConnection* sender, const QByteArray& body) {
-    // The status code is not looked at: an error page simply names no version.
+void QVUpdates::CheckForUpdatesResponse(UrlConnection* sender, int httpStatus,
+                                        const QByteArray& body) {
     const QPointer<UrlConnection> connection = sender;
     QString version = QString::fromUtf8(body);
-    if (characterCount(version, kMaxBareVersion + 1) > kMaxBareVersion && !ParseKJHTML(version)) {
+    // A page is searched for its label whatever its status: an error page simply names none.
+    // A bare answer is the version only when it is a success that holds a digit, so that a
+    // short error text ("busy", "Not Found") or an empty body is never taken for one.
+    const bool page = characterCount(version, kMaxBareVersion + 1) > kMaxBareVersion;
+    const bool understood =
+        page ? ParseKJHTML(version) : httpStatus >= 200 && httpStatus <= 299 && holdsDigit(version);
+    if (!understood) {
         CheckForUpdatesAnnounce(kUnexpectedData);
         if (connection == moUpdateSocket && !connection.isNull())
             CheckForUpdatesComplete();

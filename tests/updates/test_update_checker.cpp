@@ -20,6 +20,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <zlib.h>
+
+Q_DECLARE_METATYPE(HttpTestServer::Response::Mode)
+
 namespace {
 
 const QByteArray kChangeLog = "/Ombrel/changelog.html";
@@ -88,6 +92,29 @@ QString qtErrorFor(const QUrl& url) {
     return qtFailureFor(url).message;
 }
 
+// text repeated `repeats` times as a gzip stream, compressed slice by slice so that a bomb
+// never has to exist whole.
+QByteArray gzip(const QByteArray& text, int repeats = 1) {
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out;
+    char buffer[1 << 16];
+    for (int i = 0; i < repeats; ++i) {
+        const int flush = i + 1 == repeats ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+        stream.avail_in = uInt(text.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
 QJsonValue storedLastCheck() {
     QVSettings::Load();
     return QVSettings::Get("LastUpdateCheck", QJsonValue());
@@ -127,8 +154,12 @@ private slots:
         QVERIFY(QDir().mkpath(Globals::DataFolder()));
         QVSettings::detail::resetForTests();
         QVSettings::Load();
+        // Once printed when a timed-out reply was read after Qt had closed it.
+        QTest::failOnWarning(QRegularExpression("device not open"));
     }
     void cleanup() {
+        UrlConnectionDetail::setTimeoutForTests(0);
+        qputenv("OMBREL_WEB_BASE", mServer->base());
         qDeleteAll(updateWindows());
         QTRY_VERIFY(!QApplication::activeModalWidget());
     }
@@ -333,6 +364,105 @@ private slots:
             QVERIFY(at >= before && at <= QDateTime::currentDateTime());
         }
         QCOMPARE(mCallbacks, 1);
+        QVERIFY(mReports.isEmpty());
+    }
+
+    // Answers that name no version: a short answer is one only when it is a success holding a
+    // digit, and a body Qt cannot decode is an error in Qt's own words, like a redirect without
+    // an address. None is recorded.
+    void unusableAnswersAreAnnounced_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<bool>("qtFails"); // Qt's own error, in its words
+        const QByteArray gzipped = "Content-Encoding: gzip\r\n";
+        QTest::newRow("503 busy") << QByteArray("busy") << 503 << QByteArray() << false;
+        QTest::newRow("404 Not Found") << QByteArray("Not Found") << 404 << QByteArray() << false;
+        QTest::newRow("empty 200") << QByteArray() << 200 << QByteArray() << false;
+        QTest::newRow("empty 502") << QByteArray() << 502 << QByteArray() << false;
+        QTest::newRow("newer version with 503")
+            << QByteArray("1.0.1") << 503 << QByteArray() << false;
+        QTest::newRow("newer version with 302, no Location")
+            << QByteArray("1.0.1") << 302 << QByteArray() << true;
+        QTest::newRow("no digit") << QByteArray("v.x") << 200 << QByteArray() << false;
+        QByteArray corrupt = gzip("1.0.1");
+        for (qsizetype i = 10; i < corrupt.size() - 8; ++i)
+            corrupt[i] = char(corrupt[i] ^ 0x5a);
+        QTest::newRow("corrupt gzip") << corrupt << 200 << gzipped << true;
+        QTest::newRow("gzip declared on plain text")
+            << QByteArray("1.0.1") << 200 << gzipped << true;
+        QTest::newRow("gzip bomb, 64 MiB of zeros")
+            << gzip(QByteArray(1 << 20, '\0'), 64) << 200 << gzipped << true;
+    }
+    void unusableAnswersAreAnnounced() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QByteArray, headers);
+        QFETCH(bool, qtFails);
+        HttpTestServer::Response answer;
+        answer.status = status;
+        answer.body = body;
+        answer.headers = headers;
+        mServer->route(kChangeLog, answer);
+        QString expected = QVUpdates::kUnexpectedData;
+        if (qtFails) {
+            const QtFailure failure = qtFailureFor(QUrl(mServer->base() + kChangeLog));
+            QVERIFY(failure.error != QNetworkReply::NoError);
+            expected = failure.message;
+        }
+        MessageAnswerer answerer;
+        QVUpdates::CheckForUpdates(false, countingCallback());
+        QTRY_COMPARE(mCallbacks, 1);
+        QCOMPARE(answerer.messages.size(), 1);
+        QCOMPARE(answerer.messages[0].text, QString("Check For Updates"));
+        QCOMPARE(answerer.messages[0].informativeText, expected);
+        QVERIFY(!storedLastCheck().isString());
+        QTest::qWait(200);
+        QVERIFY(updateWindows().isEmpty());
+        QVERIFY(mReports.isEmpty());
+    }
+
+    // However the server drags its answer out, the check ends after the timeout (2 s here, 60 s
+    // in the app) with the same message.
+    void wholeRequestEndsAtTheTimeout_data() {
+        QTest::addColumn<QByteArray>("kind");
+        QTest::newRow("no answer") << QByteArray("silent");
+        QTest::newRow("body trickled, a byte every 100 ms") << QByteArray("trickle");
+        QTest::newRow("redirects, each 400 ms late") << QByteArray("redirects");
+    }
+    void wholeRequestEndsAtTheTimeout() {
+        QFETCH(QByteArray, kind);
+        UrlConnectionDetail::setTimeoutForTests(2);
+        HttpTestServer::Response answer;
+        if (kind == "silent") {
+            answer.mode = HttpTestServer::Response::Mode::Silent;
+        } else if (kind == "trickle") {
+            answer.mode = HttpTestServer::Response::Mode::Trickle;
+            answer.body = page("<span class=\"label\">9.0</span>" + QByteArray(1000, 'x'));
+        } else {
+            // Each hop is quick enough on its own; together they take 6 s.
+            constexpr int kHops = 15;
+            for (int hop = 1; hop <= kHops; ++hop) {
+                HttpTestServer::Response late;
+                late.status = 302;
+                late.delayMs = 400;
+                late.location = mServer->base() + "/hop" + QByteArray::number(hop);
+                mServer->route(hop == 1 ? kChangeLog : "/hop" + QByteArray::number(hop - 1), late);
+            }
+            mServer->route("/hop" + QByteArray::number(kHops), "1.0.1");
+        }
+        if (kind != "redirects")
+            mServer->route(kChangeLog, answer);
+        MessageAnswerer answerer;
+        QVUpdates::CheckForUpdates(false, countingCallback());
+        QTRY_COMPARE_WITH_TIMEOUT(mCallbacks, 1, 8000);
+        QCOMPARE(answerer.messages.size(), 1);
+        QCOMPARE(answerer.messages[0].informativeText,
+                 QString("The server did not answer within 2 seconds."));
+        if (kind == "trickle")
+            QTRY_COMPARE(mServer->abandoned, 1);
+        QVERIFY(!storedLastCheck().isString());
+        QVERIFY(updateWindows().isEmpty());
         QVERIFY(mReports.isEmpty());
     }
 
@@ -597,6 +727,26 @@ private slots:
         QVUpdates::CheckForUpdates(false, countingCallback());
         QTRY_COMPARE(mCallbacks, 1);
         QCOMPARE(answerer.messages.size(), 1);
+    }
+
+    // Quitting while a check runs and while a window loads its change log drops both requests
+    // before the application object goes: nothing of Qt Network is left behind. This runs last,
+    // as it ends the application's event loop.
+    void quittingDropsRunningRequests() {
+        HttpTestServer::Response silent;
+        silent.mode = HttpTestServer::Response::Mode::Silent;
+        mServer->route(kChangeLog, "1.0.1");
+        QVUpdates::CheckForUpdates(true);
+        QTRY_COMPARE(mServer->count(kChangeLog), 1);
+        mServer->route(kChangeLog, silent);
+        QTRY_COMPARE(mServer->count(kChangeLog), 2); // the window's own load
+        QVUpdates::CheckForUpdates(true, countingCallback());
+        QTRY_COMPARE(mServer->count(kChangeLog), 3);
+        QCOMPARE(qApp->findChildren<QNetworkReply*>().size(), 2);
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(qApp->findChildren<QNetworkReply*>().isEmpty());
+        QCOMPARE(mCallbacks, 0);
     }
 };
 
