@@ -4,6 +4,7 @@
 #include "platform/guard.h"
 #include "platform/web_site.h"
 #include "settings/qvsettings.h"
+#include "updates/html_viewer.h"
 #include "updates/url_connection.h"
 
 #include <QCoreApplication>
@@ -158,6 +159,11 @@ void QVUpdates::CheckForUpdatesNewVersion() {
     // Every notice gets a window of its own, even while another one is open.
     auto* window = new QVUpdates();
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // A window whose change log does not load never shows itself: nothing would ever close it.
+    connect(window->ctlNotes(), &HTMLViewer::LoadFailed, window, [window] {
+        if (!window->isVisible())
+            window->deleteLater();
+    });
     window->Version(QCoreApplication::applicationVersion());
     window->Show();
     CheckForUpdatesComplete();

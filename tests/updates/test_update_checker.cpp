@@ -323,7 +323,7 @@ private slots:
             << page("<h1>Bad Request</h1>") << 400 << false << unexpected << false;
         QTest::newRow("418 page without label")
             << page("<h1>Teapot</h1>") << 418 << false << unexpected << false;
-        QTest::newRow("status is never looked at")
+        QTest::newRow("status of a page is never looked at")
             << page("<span class=\"label\">3.0</span>") << 500 << true << QString() << true;
     }
     void answers() {
@@ -335,20 +335,34 @@ private slots:
         mServer->route(kChangeLog, body, status);
         MessageAnswerer answerer;
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-        QVUpdates::CheckForUpdates(false, countingCallback());
+        // The window as the check completes, before its own load can end.
+        QPointer<QVUpdates> update;
+        qsizetype windowsAtCompletion = -1;
+        QVUpdates::CheckForUpdates(false, [&] {
+            ++mCallbacks;
+            windowsAtCompletion = updateWindows().size();
+            if (windowsAtCompletion == 1)
+                update = updateWindows().first();
+        });
         QTRY_COMPARE(mCallbacks, 1);
+        QCOMPARE(windowsAtCompletion, window ? 1 : 0);
+        // The window loads the change log again (the same address) and shows itself once it has
+        // loaded; when the page comes with an error status, it never shows and is deleted.
+        const bool shows = window && status >= 200 && status <= 299;
         if (window) {
-            QCOMPARE(updateWindows().size(), 1);
-            QVUpdates* update = updateWindows().first();
-            QVERIFY(update->testAttribute(Qt::WA_DeleteOnClose));
-            QCOMPARE(update->lblExplanation()->text(),
-                     QString("You have version 1.0. Would you like to open the website to "
-                             "download the update?"));
-            // The window shows itself once it has loaded the change log (the same address).
             QTRY_COMPARE(mServer->count(kChangeLog), 2);
+            if (shows) {
+                QVERIFY(update->testAttribute(Qt::WA_DeleteOnClose));
+                QCOMPARE(update->lblExplanation()->text(),
+                         QString("You have version 1.0. Would you like to open the website to "
+                                 "download the update?"));
+                QTRY_VERIFY(update->isVisible());
+            } else {
+                QTRY_VERIFY(update.isNull());
+            }
         }
         QTest::qWait(50);
-        QCOMPARE(updateWindows().size(), window ? 1 : 0);
+        QCOMPARE(updateWindows().size(), shows ? 1 : 0);
         if (message.isEmpty()) {
             QVERIFY(answerer.messages.isEmpty());
         } else {
@@ -463,6 +477,38 @@ private slots:
             QTRY_COMPARE(mServer->abandoned, 1);
         QVERIFY(!storedLastCheck().isString());
         QVERIFY(updateWindows().isEmpty());
+        QVERIFY(mReports.isEmpty());
+    }
+
+    // A newer version was found, but the window's own load of the change log fails: the
+    // window, which never shows, is deleted, and nothing is said.
+    void windowWhoseChangeLogFailsIsDeleted_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<HttpTestServer::Response::Mode>("mode");
+        using Mode = HttpTestServer::Response::Mode;
+        QTest::newRow("404 page") << 404 << Mode::Answer;
+        QTest::newRow("503 busy") << 503 << Mode::Answer;
+        QTest::newRow("cut off mid-answer") << 200 << Mode::CloseMidBody;
+        QTest::newRow("no answer within the timeout") << 200 << Mode::Silent;
+    }
+    void windowWhoseChangeLogFailsIsDeleted() {
+        QFETCH(int, status);
+        QFETCH(HttpTestServer::Response::Mode, mode);
+        UrlConnectionDetail::setTimeoutForTests(2);
+        mServer->route(kChangeLog, "1.0.1");
+        MessageAnswerer answerer;
+        QVUpdates::CheckForUpdates(false, countingCallback());
+        QTRY_COMPARE(mServer->count(kChangeLog), 1);
+        HttpTestServer::Response failing;
+        failing.status = status;
+        failing.mode = mode;
+        failing.body = page("<h1>Not now</h1>" + QByteArray(2000, 'x'));
+        mServer->route(kChangeLog, failing);
+        QTRY_COMPARE(mCallbacks, 1);
+        QTRY_COMPARE(mServer->count(kChangeLog), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(updateWindows().isEmpty(), 8000);
+        QVERIFY(answerer.messages.isEmpty());
+        QVERIFY(storedLastCheck().isString());
         QVERIFY(mReports.isEmpty());
     }
 
