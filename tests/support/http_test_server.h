@@ -12,8 +12,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <memory>
-
 class HttpTestServer : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +28,7 @@ public:
         QByteArray location; // a Location header, for redirects
         QByteArray headers;  // more header lines, each ending in "\r\n"
         int delayMs = 0;     // the answer starts this long after the request
-        int trickleMs = 100;
+        int trickleMs = 100; // the pause between two bytes of a trickled body
     };
 
     explicit HttpTestServer(QObject* parent = nullptr)
@@ -133,15 +131,15 @@ private:
 
     void trickle(QTcpSocket* socket, const QByteArray& body, int intervalMs) {
         auto* timer = new QTimer(socket);
-        auto sent = std::make_shared<qsizetype>(0);
-        connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent] {
-            if (*sent >= body.size()) {
-                timer->stop();
-                socket->disconnectFromHost();
-                return;
-            }
-            socket->write(body.mid((*sent)++, 1));
-        });
+        connect(timer, &QTimer::timeout, socket,
+                [socket, timer, body, sent = qsizetype(0)]() mutable {
+                    if (sent >= body.size()) {
+                        timer->stop();
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    socket->write(body.mid(sent++, 1));
+                });
         connect(socket, &QTcpSocket::disconnected, this, [this, timer] {
             if (timer->isActive()) {
                 timer->stop();
