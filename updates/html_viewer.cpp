@@ -33,6 +33,12 @@ HTMLViewer::HTMLViewer(QWidget* parent)
                 Guarded(QStringLiteral("Showing the change log"),
                         [&] { pageReceived(url, status, body); });
             });
+    connect(mConnection, &UrlConnection::ContentReceived, this,
+            [this](UrlConnection*, const QUrl&, int status, const QByteArray&) {
+                if (status < 200 || status > 299)
+                    emit LoadFailed(this);
+            });
+    connect(mConnection, &UrlConnection::Error, this, [this] { emit LoadFailed(this); });
 }
 
 void HTMLViewer::LoadURL(const QUrl& url) {

@@ -38,6 +38,8 @@ public:
 
 signals:
     void DocumentComplete(HTMLViewer* sender, const QString& url);
+    // A load ended without a page to show: an error, or an answer with a status other than 2xx.
+    void LoadFailed(HTMLViewer* sender);
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;

@@ -88,7 +88,8 @@ public:
     // that differs decides): negative when current is older than latest, 0 when equal,
     // positive when newer.
     static int CompareVersions(const QString& current, const QString& latest);
-    // One version part as a number, truncated toward zero; 0 when it is no number.
+    // One version part as a number, truncated toward zero; 0 when it is no number. A number
+    // beyond the range of qint64 counts as the end of the range on its side.
     static qint64 VersionPartValue(const QString& part);
 
     // Error text for an answer that is neither a version nor a page naming one.
@@ -114,7 +115,8 @@ private:
     bool mbPlaced = false;
 
     // The checker's state, one set for the application.
-    static void CheckForUpdatesResponse(UrlConnection* sender, const QByteArray& body);
+    static void CheckForUpdatesResponse(UrlConnection* sender, int httpStatus,
+                                        const QByteArray& body);
     static void CheckForUpdatesError(UrlConnection* sender, const QString& message);
     static void CheckForUpdatesAnnounce(const QString& explanation);
     static void CheckForUpdatesComplete();

@@ -4,6 +4,7 @@
 #include "platform/guard.h"
 #include "platform/web_site.h"
 #include "settings/qvsettings.h"
+#include "updates/html_viewer.h"
 #include "updates/url_connection.h"
 
 #include <QCoreApplication>
@@ -15,10 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <limits>
-#include <string>
 
 bool QVUpdates::mbUpdatesCheckQuiet = false;
 QVUpdates::UpdateCompleteDelegate QVUpdates::moUpdateCompleteDelegate;
@@ -47,6 +45,11 @@ qsizetype characterCount(const QString& text, qsizetype enough) {
     return count;
 }
 
+bool holdsDigit(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
 void release(UrlConnection* connection) {
     if (connection == nullptr)
         return;
@@ -69,10 +72,10 @@ void QVUpdates::CheckForUpdates(bool quiet, UpdateCompleteDelegate callback) {
     const QPointer<UrlConnection> connection = moUpdateSocket;
     connect(
         moUpdateSocket, &UrlConnection::ContentReceived, QCoreApplication::instance(),
-        [connection](UrlConnection*, const QUrl&, int, const QByteArray& body) {
+        [connection](UrlConnection*, const QUrl&, int httpStatus, const QByteArray& body) {
             Guarded(QStringLiteral("Checking for updates"), [&] {
                 if (!connection.isNull() && connection == moUpdateSocket)
-                    CheckForUpdatesResponse(connection, body);
+                    CheckForUpdatesResponse(connection, httpStatus, body);
             });
         },
         Qt::QueuedConnection);
@@ -88,11 +91,17 @@ void QVUpdates::CheckForUpdates(bool quiet, UpdateCompleteDelegate callback) {
     moUpdateSocket->Send(webSiteUrl(kChangeLogPath), kTimeoutSeconds);
 }
 
-void QVUpdates::CheckForUpdatesResponse(UrlConnection* sender, const QByteArray& body) {
-    // The status code is not looked at: an error page simply names no version.
+void QVUpdates::CheckForUpdatesResponse(UrlConnection* sender, int httpStatus,
+                                        const QByteArray& body) {
     const QPointer<UrlConnection> connection = sender;
     QString version = QString::fromUtf8(body);
-    if (characterCount(version, kMaxBareVersion + 1) > kMaxBareVersion && !ParseKJHTML(version)) {
+    // A page is searched for its label whatever its status: an error page simply names none.
+    // A bare answer is the version only when it is a success that holds a digit, so that a
+    // short error text ("busy", "Not Found") or an empty body is never taken for one.
+    const bool page = characterCount(version, kMaxBareVersion + 1) > kMaxBareVersion;
+    const bool understood =
+        page ? ParseKJHTML(version) : httpStatus >= 200 && httpStatus <= 299 && holdsDigit(version);
+    if (!understood) {
         CheckForUpdatesAnnounce(kUnexpectedData);
         if (connection == moUpdateSocket && !connection.isNull())
             CheckForUpdatesComplete();
@@ -150,6 +159,11 @@ void QVUpdates::CheckForUpdatesNewVersion() {
     // Every notice gets a window of its own, even while another one is open.
     auto* window = new QVUpdates();
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // A window whose change log does not load never shows itself: nothing would ever close it.
+    connect(window->ctlNotes(), &HTMLViewer::LoadFailed, window, [window] {
+        if (!window->isVisible())
+            window->deleteLater();
+    });
     window->Version(QCoreApplication::applicationVersion());
     window->Show();
     CheckForUpdatesComplete();
@@ -165,22 +179,76 @@ bool QVUpdates::ParseKJHTML(QString& text) {
     return true;
 }
 
+// A decimal number read from the start of the part, in the C locale on every platform: an
+// optional sign, digits with an optional fraction, an optional exponent; the rest is ignored.
+// The value is worked out exactly from the digits, so a number of any size (a 400-digit label,
+// "1e309") lands at the end of the range its sign points to.
 qint64 QVUpdates::VersionPartValue(const QString& part) {
-    const std::string bytes = part.trimmed().toStdString();
-    const char* begin = bytes.data();
-    const char* end = begin + bytes.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    double value = 0.0;
-    if (std::from_chars(begin, end, value).ec != std::errc() || std::isnan(value))
+    const QString text = part.trimmed();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    const auto isDigit = [&](qsizetype at) {
+        return at < size && text.at(at) >= QLatin1Char('0') && text.at(at) <= QLatin1Char('9');
+    };
+
+    bool negative = false;
+    if (i < size && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        negative = text.at(i++) == QLatin1Char('-');
+
+    // The significant digits (leading zeros dropped; 20 are more than a qint64 holds) and how
+    // many digits stand before the decimal point once the exponent is applied.
+    QString digits;
+    qint64 integerDigits = 0;
+    const auto take = [&](QChar digit, bool beforePoint) {
+        if (digits.isEmpty() && digit == QLatin1Char('0')) {
+            if (!beforePoint)
+                --integerDigits;
+            return;
+        }
+        if (digits.size() < 20)
+            digits.append(digit);
+        if (beforePoint)
+            ++integerDigits;
+    };
+    for (; isDigit(i); ++i)
+        take(text.at(i), true);
+    if (i < size && text.at(i) == QLatin1Char('.')) {
+        for (++i; isDigit(i); ++i)
+            take(text.at(i), false);
+    }
+    if (digits.isEmpty())
         return 0;
-    // Out of range a cast would be undefined: the ends of the range stand for such numbers.
-    constexpr double kLimit = 9223372036854775807.0;
-    if (value >= kLimit)
-        return std::numeric_limits<qint64>::max();
-    if (value <= -kLimit)
-        return std::numeric_limits<qint64>::min();
-    return qint64(value);
+
+    if (i < size && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        qsizetype at = i + 1;
+        bool negativeExponent = false;
+        if (at < size && (text.at(at) == QLatin1Char('+') || text.at(at) == QLatin1Char('-')))
+            negativeExponent = text.at(at++) == QLatin1Char('-');
+        // Far beyond the digits any part can have, and far from overflowing.
+        constexpr qint64 kExponentCap = qint64(1) << 40;
+        qint64 exponent = 0;
+        const qsizetype exponentStart = at;
+        for (; isDigit(at); ++at)
+            exponent = std::min(exponent * 10 + (text.at(at).unicode() - '0'), kExponentCap);
+        // "2e" or "2e+" carry no exponent: the number ends before the letter.
+        if (at > exponentStart)
+            integerDigits += negativeExponent ? -exponent : exponent;
+    }
+
+    // Truncated toward zero: the digits after the point do not count.
+    if (integerDigits <= 0)
+        return 0;
+    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
+                                   : quint64(std::numeric_limits<qint64>::max());
+    quint64 value = 0;
+    for (qint64 n = 0; n < integerDigits; ++n) {
+        const unsigned digit = n < digits.size() ? digits.at(n).unicode() - '0' : 0;
+        if (value > (limit - digit) / 10)
+            return negative ? std::numeric_limits<qint64>::min()
+                            : std::numeric_limits<qint64>::max();
+        value = value * 10 + digit;
+    }
+    return negative ? qint64(0 - value) : qint64(value);
 }
 
 int QVUpdates::CompareVersions(const QString& current, const QString& latest) {

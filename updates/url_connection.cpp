@@ -7,6 +7,8 @@
 
 namespace {
 
+int gTimeoutForTests = 0;
+
 // One manager for every request: it owns a worker thread and a connection cache.
 QNetworkAccessManager& network() {
     static QPointer<QNetworkAccessManager> manager;
@@ -15,9 +17,13 @@ QNetworkAccessManager& network() {
     return *manager;
 }
 
-// Errors Qt derives from the HTTP status: the server did answer, and its page is the content.
-// Qt files 400 and 418 under the protocol errors.
-bool isStatusError(QNetworkReply::NetworkError error) {
+// Errors Qt derives from an HTTP status of 400 or more: the server did answer, and its page is
+// the content. Qt files 400 and 418 under the protocol errors. Below 400 Qt derives none, so an
+// error there is a real failure, such as a body that cannot be decoded (Qt reports that as an
+// unknown content error).
+bool isStatusError(int status, QNetworkReply::NetworkError error) {
+    if (status < 400)
+        return false;
     return error == QNetworkReply::ProtocolInvalidOperationError ||
            (error >= QNetworkReply::ContentAccessDenied &&
             error <= QNetworkReply::UnknownContentError) ||
@@ -27,7 +33,18 @@ bool isStatusError(QNetworkReply::NetworkError error) {
 
 } // namespace
 
-UrlConnection::UrlConnection(QObject* parent) : QObject(parent) {}
+void UrlConnectionDetail::setTimeoutForTests(int seconds) {
+    gTimeoutForTests = seconds;
+}
+
+UrlConnection::UrlConnection(QObject* parent) : QObject(parent) {
+    mDeadline.setSingleShot(true);
+    connect(&mDeadline, &QTimer::timeout, this, &UrlConnection::timeOut);
+    // Requests still running when the application quits are dropped while the event loop can
+    // still clean up after them; otherwise Qt's network thread would leave them behind.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &UrlConnection::abort);
+}
 
 UrlConnection::~UrlConnection() {
     abort();
@@ -38,8 +55,8 @@ void UrlConnection::Send(const QUrl& url, int timeoutSeconds) {
     mBody.clear();
     mbTruncated = false;
 
+    mTimeoutSeconds = gTimeoutForTests > 0 ? gTimeoutForTests : timeoutSeconds;
     QNetworkRequest request(url);
-    request.setTransferTimeout(timeoutSeconds * 1000);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = network().get(request);
@@ -48,16 +65,33 @@ void UrlConnection::Send(const QUrl& url, int timeoutSeconds) {
     mReply = reply;
     connect(reply, &QNetworkReply::readyRead, this, &UrlConnection::readAvailable);
     connect(reply, &QNetworkReply::finished, this, &UrlConnection::finish);
+    mDeadline.start(mTimeoutSeconds * 1000);
 }
 
 void UrlConnection::abort() {
+    if (QNetworkReply* reply = release())
+        reply->abort();
+}
+
+// Detaches the running reply, which is deleted once control is back in the event loop.
+QNetworkReply* UrlConnection::release() {
+    mDeadline.stop();
     QNetworkReply* reply = mReply;
     mReply = nullptr;
-    if (reply == nullptr)
-        return;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+    if (reply != nullptr) {
+        reply->disconnect(this);
+        reply->deleteLater();
+    }
+    return reply;
+}
+
+void UrlConnection::timeOut() {
+    if (QNetworkReply* reply = release()) {
+        reply->abort();
+        emit Error(
+            this,
+            QStringLiteral("The server did not answer within %1 seconds.").arg(mTimeoutSeconds));
+    }
 }
 
 void UrlConnection::readAvailable() {
@@ -87,14 +121,12 @@ void UrlConnection::finish() {
         return;
     if (!mbTruncated)
         takeAvailable();
-    mReply = nullptr;
-    reply->disconnect(this);
-    reply->deleteLater();
+    release();
 
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (mbTruncated ||
-        (status.isValid() && (error == QNetworkReply::NoError || isStatusError(error)))) {
+    if (mbTruncated || (status.isValid() && (error == QNetworkReply::NoError ||
+                                             isStatusError(status.toInt(), error)))) {
         emit ContentReceived(this, reply->url(), status.toInt(), mBody);
         return;
     }

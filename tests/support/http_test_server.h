@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 class HttpTestServer : public QObject {
     Q_OBJECT
@@ -19,11 +20,15 @@ public:
             Answer,       // status line, headers and the whole body
             Silent,       // reads the request and never answers
             CloseMidBody, // announces the whole body, sends half of it and hangs up
+            Trickle,      // the head at once, then the body one byte every trickleMs
         };
         int status = 200;
         QByteArray body;
         Mode mode = Mode::Answer;
         QByteArray location; // a Location header, for redirects
+        QByteArray headers;  // more header lines, each ending in "\r\n"
+        int delayMs = 0;     // the answer starts this long after the request
+        int trickleMs = 100; // the pause between two bytes of a trickled body
     };
 
     explicit HttpTestServer(QObject* parent = nullptr)
@@ -51,6 +56,8 @@ public:
 
     // Paths of the requests received, in order.
     QList<QByteArray> requests;
+    // Trickled answers whose client hung up before their end.
+    int abandoned = 0;
     int count(const QByteArray& path) const { return int(requests.count(path)); }
 
 protected:
@@ -92,18 +99,54 @@ private:
         }
         if (response.mode == Response::Mode::Silent)
             return;
+        if (response.delayMs > 0) {
+            const QPointer<QTcpSocket> later = socket;
+            QTimer::singleShot(response.delayMs, this, [this, later, response] {
+                if (later)
+                    answer(later, response);
+            });
+            return;
+        }
+        answer(socket, response);
+    }
+
+    void answer(QTcpSocket* socket, const Response& response) {
         QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Canned\r\n" +
                           "Content-Type: text/html; charset=utf-8\r\n" +
                           "Content-Length: " + QByteArray::number(response.body.size()) +
                           "\r\nConnection: close\r\n";
         if (!response.location.isEmpty())
             head += "Location: " + response.location + "\r\n";
-        socket->write(head + "\r\n");
+        socket->write(head + response.headers + "\r\n");
+        if (response.mode == Response::Mode::Trickle) {
+            trickle(socket, response.body, response.trickleMs);
+            return;
+        }
         if (response.mode == Response::Mode::CloseMidBody)
             socket->write(response.body.left(response.body.size() / 2));
         else
             socket->write(response.body);
         socket->disconnectFromHost();
+    }
+
+    void trickle(QTcpSocket* socket, const QByteArray& body, int intervalMs) {
+        auto* timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket,
+                [socket, timer, body, sent = qsizetype(0)]() mutable {
+                    if (sent >= body.size()) {
+                        timer->stop();
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    socket->write(body.mid(sent++, 1));
+                });
+        connect(socket, &QTcpSocket::disconnected, this, [this, timer] {
+            if (timer->isActive()) {
+                timer->stop();
+                ++abandoned;
+            }
+        });
+        timer->start(intervalMs);
     }
 
     QTcpServer* mServer;

@@ -20,6 +20,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <zlib.h>
+
+Q_DECLARE_METATYPE(HttpTestServer::Response::Mode)
+
 namespace {
 
 const QByteArray kChangeLog = "/Ombrel/changelog.html";
@@ -88,6 +92,29 @@ QString qtErrorFor(const QUrl& url) {
     return qtFailureFor(url).message;
 }
 
+// text repeated `repeats` times as a gzip stream, compressed slice by slice so that a bomb
+// never has to exist whole.
+QByteArray gzip(const QByteArray& text, int repeats = 1) {
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out;
+    char buffer[1 << 16];
+    for (int i = 0; i < repeats; ++i) {
+        const int flush = i + 1 == repeats ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+        stream.avail_in = uInt(text.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
 QJsonValue storedLastCheck() {
     QVSettings::Load();
     return QVSettings::Get("LastUpdateCheck", QJsonValue());
@@ -127,8 +154,12 @@ private slots:
         QVERIFY(QDir().mkpath(Globals::DataFolder()));
         QVSettings::detail::resetForTests();
         QVSettings::Load();
+        // Once printed when a timed-out reply was read after Qt had closed it.
+        QTest::failOnWarning(QRegularExpression("device not open"));
     }
     void cleanup() {
+        UrlConnectionDetail::setTimeoutForTests(0);
+        qputenv("OMBREL_WEB_BASE", mServer->base());
         qDeleteAll(updateWindows());
         QTRY_VERIFY(!QApplication::activeModalWidget());
     }
@@ -161,6 +192,9 @@ private slots:
                                     << "" << 1;
         QTest::newRow("huge part") << "1.0"
                                    << "99999999999999999999999" << -1;
+        QTest::newRow("part beyond a double") << "1.0"
+                                              << "1e309" << -1;
+        QTest::newRow("400-digit part") << "1.0" << QString(400, QLatin1Char('9')) << -1;
     }
     void compareVersions() {
         QFETCH(QString, current);
@@ -185,6 +219,35 @@ private slots:
         QTest::newRow("too large") << "1e30" << std::numeric_limits<qint64>::max();
         QTest::newRow("too small") << "-1e30" << std::numeric_limits<qint64>::min();
         QTest::newRow("not a number") << "nan" << qint64(0);
+        QTest::newRow("infinity is letters") << "inf" << qint64(0);
+        const qint64 largest = std::numeric_limits<qint64>::max();
+        const qint64 smallest = std::numeric_limits<qint64>::min();
+        QTest::newRow("largest") << "9223372036854775807" << largest;
+        QTest::newRow("one past the largest") << "9223372036854775808" << largest;
+        QTest::newRow("smallest") << "-9223372036854775808" << smallest;
+        QTest::newRow("one past the smallest") << "-9223372036854775809" << smallest;
+        QTest::newRow("beyond a double") << "1e309" << largest;
+        QTest::newRow("beyond a double, negative") << "-1e309" << smallest;
+        QTest::newRow("400 digits") << QString(400, QLatin1Char('9')) << largest;
+        QTest::newRow("400 digits, negative") << "-" + QString(400, QLatin1Char('1')) << smallest;
+        QTest::newRow("400 zeros, then 7") << QString(400, QLatin1Char('0')) + "7" << qint64(7);
+        QTest::newRow("digits beyond a double's precision")
+            << "9007199254740993" << qint64(9007199254740993);
+        QTest::newRow("huge exponent") << "1e99999999999999999999" << largest;
+        QTest::newRow("tiny value") << "1e-400" << qint64(0);
+        QTest::newRow("exponent drops digits") << "12345e-2" << qint64(123);
+        QTest::newRow("fraction") << "2.75" << qint64(2);
+        QTest::newRow("fraction and exponent") << "0.0625e4" << qint64(625);
+        QTest::newRow("400-digit fraction") << "1." + QString(400, QLatin1Char('9')) << qint64(1);
+        QTest::newRow("tiny fraction, large exponent")
+            << "0." + QString(400, QLatin1Char('0')) + "3e401" << qint64(3);
+        QTest::newRow("exponent without digits") << "7e" << qint64(7);
+        QTest::newRow("exponent sign without digits") << "7e+x" << qint64(7);
+        QTest::newRow("capital exponent") << "2E2" << qint64(200);
+        QTest::newRow("sign alone") << "-" << qint64(0);
+        QTest::newRow("two signs") << "+-3" << qint64(0);
+        QTest::newRow("Arabic-Indic digits are not digits")
+            << QString::fromUtf8("\u0663") << qint64(0);
     }
     void versionPartValue() {
         QFETCH(QString, part);
@@ -260,7 +323,7 @@ private slots:
             << page("<h1>Bad Request</h1>") << 400 << false << unexpected << false;
         QTest::newRow("418 page without label")
             << page("<h1>Teapot</h1>") << 418 << false << unexpected << false;
-        QTest::newRow("status is never looked at")
+        QTest::newRow("status of a page is never looked at")
             << page("<span class=\"label\">3.0</span>") << 500 << true << QString() << true;
     }
     void answers() {
@@ -272,20 +335,34 @@ private slots:
         mServer->route(kChangeLog, body, status);
         MessageAnswerer answerer;
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-        QVUpdates::CheckForUpdates(false, countingCallback());
+        // The window as the check completes, before its own load can end.
+        QPointer<QVUpdates> update;
+        qsizetype windowsAtCompletion = -1;
+        QVUpdates::CheckForUpdates(false, [&] {
+            ++mCallbacks;
+            windowsAtCompletion = updateWindows().size();
+            if (windowsAtCompletion == 1)
+                update = updateWindows().first();
+        });
         QTRY_COMPARE(mCallbacks, 1);
+        QCOMPARE(windowsAtCompletion, window ? 1 : 0);
+        // The window loads the change log again (the same address) and shows itself once it has
+        // loaded; when the page comes with an error status, it never shows and is deleted.
+        const bool shows = window && status >= 200 && status <= 299;
         if (window) {
-            QCOMPARE(updateWindows().size(), 1);
-            QVUpdates* update = updateWindows().first();
-            QVERIFY(update->testAttribute(Qt::WA_DeleteOnClose));
-            QCOMPARE(update->lblExplanation()->text(),
-                     QString("You have version 1.0. Would you like to open the website to "
-                             "download the update?"));
-            // The window shows itself once it has loaded the change log (the same address).
             QTRY_COMPARE(mServer->count(kChangeLog), 2);
+            if (shows) {
+                QVERIFY(update->testAttribute(Qt::WA_DeleteOnClose));
+                QCOMPARE(update->lblExplanation()->text(),
+                         QString("You have version 1.0. Would you like to open the website to "
+                                 "download the update?"));
+                QTRY_VERIFY(update->isVisible());
+            } else {
+                QTRY_VERIFY(update.isNull());
+            }
         }
         QTest::qWait(50);
-        QCOMPARE(updateWindows().size(), window ? 1 : 0);
+        QCOMPARE(updateWindows().size(), shows ? 1 : 0);
         if (message.isEmpty()) {
             QVERIFY(answerer.messages.isEmpty());
         } else {
@@ -301,6 +378,137 @@ private slots:
             QVERIFY(at >= before && at <= QDateTime::currentDateTime());
         }
         QCOMPARE(mCallbacks, 1);
+        QVERIFY(mReports.isEmpty());
+    }
+
+    // Answers that name no version: a short answer is one only when it is a success holding a
+    // digit, and a body Qt cannot decode is an error in Qt's own words, like a redirect without
+    // an address. None is recorded.
+    void unusableAnswersAreAnnounced_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<bool>("qtFails"); // Qt's own error, in its words
+        const QByteArray gzipped = "Content-Encoding: gzip\r\n";
+        QTest::newRow("503 busy") << QByteArray("busy") << 503 << QByteArray() << false;
+        QTest::newRow("404 Not Found") << QByteArray("Not Found") << 404 << QByteArray() << false;
+        QTest::newRow("empty 200") << QByteArray() << 200 << QByteArray() << false;
+        QTest::newRow("empty 502") << QByteArray() << 502 << QByteArray() << false;
+        QTest::newRow("newer version with 503")
+            << QByteArray("1.0.1") << 503 << QByteArray() << false;
+        QTest::newRow("newer version with 302, no Location")
+            << QByteArray("1.0.1") << 302 << QByteArray() << true;
+        QTest::newRow("no digit") << QByteArray("v.x") << 200 << QByteArray() << false;
+        QByteArray corrupt = gzip("1.0.1");
+        for (qsizetype i = 10; i < corrupt.size() - 8; ++i)
+            corrupt[i] = char(corrupt[i] ^ 0x5a);
+        QTest::newRow("corrupt gzip") << corrupt << 200 << gzipped << true;
+        QTest::newRow("gzip declared on plain text")
+            << QByteArray("1.0.1") << 200 << gzipped << true;
+        QTest::newRow("gzip bomb, 64 MiB of zeros")
+            << gzip(QByteArray(1 << 20, '\0'), 64) << 200 << gzipped << true;
+    }
+    void unusableAnswersAreAnnounced() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QByteArray, headers);
+        QFETCH(bool, qtFails);
+        HttpTestServer::Response answer;
+        answer.status = status;
+        answer.body = body;
+        answer.headers = headers;
+        mServer->route(kChangeLog, answer);
+        QString expected = QVUpdates::kUnexpectedData;
+        if (qtFails) {
+            const QtFailure failure = qtFailureFor(QUrl(mServer->base() + kChangeLog));
+            QVERIFY(failure.error != QNetworkReply::NoError);
+            expected = failure.message;
+        }
+        MessageAnswerer answerer;
+        QVUpdates::CheckForUpdates(false, countingCallback());
+        QTRY_COMPARE(mCallbacks, 1);
+        QCOMPARE(answerer.messages.size(), 1);
+        QCOMPARE(answerer.messages[0].text, QString("Check For Updates"));
+        QCOMPARE(answerer.messages[0].informativeText, expected);
+        QVERIFY(!storedLastCheck().isString());
+        QTest::qWait(200);
+        QVERIFY(updateWindows().isEmpty());
+        QVERIFY(mReports.isEmpty());
+    }
+
+    // However the server drags its answer out, the check ends after the timeout (2 s here, 60 s
+    // in the app) with the same message.
+    void wholeRequestEndsAtTheTimeout_data() {
+        QTest::addColumn<QByteArray>("kind");
+        QTest::newRow("no answer") << QByteArray("silent");
+        QTest::newRow("body trickled, a byte every 100 ms") << QByteArray("trickle");
+        QTest::newRow("redirects, each 400 ms late") << QByteArray("redirects");
+    }
+    void wholeRequestEndsAtTheTimeout() {
+        QFETCH(QByteArray, kind);
+        UrlConnectionDetail::setTimeoutForTests(2);
+        HttpTestServer::Response answer;
+        if (kind == "silent") {
+            answer.mode = HttpTestServer::Response::Mode::Silent;
+        } else if (kind == "trickle") {
+            answer.mode = HttpTestServer::Response::Mode::Trickle;
+            answer.body = page("<span class=\"label\">9.0</span>" + QByteArray(1000, 'x'));
+        } else {
+            // Each hop is quick enough on its own; together they take 6 s.
+            constexpr int kHops = 15;
+            for (int hop = 1; hop <= kHops; ++hop) {
+                HttpTestServer::Response late;
+                late.status = 302;
+                late.delayMs = 400;
+                late.location = mServer->base() + "/hop" + QByteArray::number(hop);
+                mServer->route(hop == 1 ? kChangeLog : "/hop" + QByteArray::number(hop - 1), late);
+            }
+            mServer->route("/hop" + QByteArray::number(kHops), "1.0.1");
+        }
+        if (kind != "redirects")
+            mServer->route(kChangeLog, answer);
+        MessageAnswerer answerer;
+        QVUpdates::CheckForUpdates(false, countingCallback());
+        QTRY_COMPARE_WITH_TIMEOUT(mCallbacks, 1, 8000);
+        QCOMPARE(answerer.messages.size(), 1);
+        QCOMPARE(answerer.messages[0].informativeText,
+                 QString("The server did not answer within 2 seconds."));
+        if (kind == "trickle")
+            QTRY_COMPARE(mServer->abandoned, 1);
+        QVERIFY(!storedLastCheck().isString());
+        QVERIFY(updateWindows().isEmpty());
+        QVERIFY(mReports.isEmpty());
+    }
+
+    // A newer version was found, but the window's own load of the change log fails: the
+    // window, which never shows, is deleted, and nothing is said.
+    void windowWhoseChangeLogFailsIsDeleted_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<HttpTestServer::Response::Mode>("mode");
+        using Mode = HttpTestServer::Response::Mode;
+        QTest::newRow("404 page") << 404 << Mode::Answer;
+        QTest::newRow("503 busy") << 503 << Mode::Answer;
+        QTest::newRow("cut off mid-answer") << 200 << Mode::CloseMidBody;
+        QTest::newRow("no answer within the timeout") << 200 << Mode::Silent;
+    }
+    void windowWhoseChangeLogFailsIsDeleted() {
+        QFETCH(int, status);
+        QFETCH(HttpTestServer::Response::Mode, mode);
+        UrlConnectionDetail::setTimeoutForTests(2);
+        mServer->route(kChangeLog, "1.0.1");
+        MessageAnswerer answerer;
+        QVUpdates::CheckForUpdates(false, countingCallback());
+        QTRY_COMPARE(mServer->count(kChangeLog), 1);
+        HttpTestServer::Response failing;
+        failing.status = status;
+        failing.mode = mode;
+        failing.body = page("<h1>Not now</h1>" + QByteArray(2000, 'x'));
+        mServer->route(kChangeLog, failing);
+        QTRY_COMPARE(mCallbacks, 1);
+        QTRY_COMPARE(mServer->count(kChangeLog), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(updateWindows().isEmpty(), 8000);
+        QVERIFY(answerer.messages.isEmpty());
+        QVERIFY(storedLastCheck().isString());
         QVERIFY(mReports.isEmpty());
     }
 
@@ -565,6 +773,26 @@ private slots:
         QVUpdates::CheckForUpdates(false, countingCallback());
         QTRY_COMPARE(mCallbacks, 1);
         QCOMPARE(answerer.messages.size(), 1);
+    }
+
+    // Quitting while a check runs and while a window loads its change log drops both requests
+    // before the application object goes: nothing of Qt Network is left behind. This runs last,
+    // as it ends the application's event loop.
+    void quittingDropsRunningRequests() {
+        HttpTestServer::Response silent;
+        silent.mode = HttpTestServer::Response::Mode::Silent;
+        mServer->route(kChangeLog, "1.0.1");
+        QVUpdates::CheckForUpdates(true);
+        QTRY_COMPARE(mServer->count(kChangeLog), 1);
+        mServer->route(kChangeLog, silent);
+        QTRY_COMPARE(mServer->count(kChangeLog), 2); // the window's own load
+        QVUpdates::CheckForUpdates(true, countingCallback());
+        QTRY_COMPARE(mServer->count(kChangeLog), 3);
+        QCOMPARE(qApp->findChildren<QNetworkReply*>().size(), 2);
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(qApp->findChildren<QNetworkReply*>().isEmpty());
+        QCOMPARE(mCallbacks, 0);
     }
 };
 
