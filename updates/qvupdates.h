@@ -6,6 +6,7 @@
 #include "platform/system_colors.h"
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -97,6 +98,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -107,10 +109,13 @@ private:
         int edges;
     };
     void place(QWidget* control, const QRect& design, int edges);
+    void fitToFont();
     void applyPlacements();
     void showWindow();
 
     std::vector<Placement> mPlacements;
+    // The size the placements were made for: the design size, grown where the font needs more.
+    QSize mDesignSize;
     bool mbPlaced = false;
 
     // The checker's state, one set for the application.
