@@ -159,7 +159,7 @@ void winAbout::fitToFont() {
 
 void winAbout::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    // Changes arrive while the controls are still being made, too.
+    // Changes arrive while the controls are still being made, too; the notice is made last.
     if (event->type() == QEvent::FontChange && findChild<QLabel*>(QStringLiteral("lblCopyright")))
         fitToFont();
 }

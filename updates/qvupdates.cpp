@@ -202,8 +202,8 @@ void QVUpdates::fitToFont() {
 
 void QVUpdates::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    // Changes arrive while the controls are still being made, too; fitting needs all seven.
-    const bool built = mPlacements.size() == 7;
+    // Changes arrive while the controls are still being made, too; the check box is made last.
+    const bool built = chkUpdates() != nullptr;
     if (built && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
         fitToFont();
 }
