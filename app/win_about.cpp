@@ -23,6 +23,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
+
 // Visible text is English, written as plain literals (no tr()); only the update window's
 // localised texts go through a translation lookup.
 
@@ -81,8 +83,8 @@ void IconCanvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (!Backdrop.isNull())
         painter.drawImage(QPointF(0, 0), Backdrop);
-    Guarded(QStringLiteral("Drawing the About window"),
-            [&] { emit Paint(this, &painter, event->region()); });
+    GuardedPaint(QStringLiteral("Drawing the About window"),
+                 [&] { emit Paint(this, &painter, event->region()); });
 }
 
 winAbout* winAbout::instance() {
@@ -102,6 +104,7 @@ winAbout::winAbout() : QWidget(nullptr) {
     CreateControls();
     AddMenuHandlers(this);
     lblVersion_Open(lblVersion());
+    fitToFont();
     Event_Open();
 }
 
@@ -122,6 +125,43 @@ void winAbout::Layout() {
         move(screen->availableGeometry().center() - rect().center());
     // No menu bar of its own, but the shared bar's shortcuts work here.
     installMenuActions(this);
+}
+
+// The design sizes were drawn for a font with tight metrics. Where a label's line needs more
+// room at the running font, the labels widen (the window with them, everything kept centred) or
+// grow taller and push what lies below down; the window stays fixed at that size.
+void winAbout::fitToFont() {
+    QLabel* const labels[] = {lblAppName(), lblVersion(), lblCopyright()};
+    int labelWidth = 244;
+    for (const QLabel* label : labels)
+        labelWidth = std::max(labelWidth, label->sizeHint().width());
+    const auto heightOf = [](const QLabel* label) {
+        return std::max(20, label->sizeHint().height());
+    };
+    const int width = labelWidth + 2 * 20;
+    const int versionTop = 88 + heightOf(lblAppName()) + 4;
+    const int creditsTop = versionTop + heightOf(lblVersion()) + 12;
+    const int copyrightTop = creditsTop + 100 + 12;
+    const int height = copyrightTop + heightOf(lblCopyright()) + 20;
+
+    cvsIcon()->move((width - 64) / 2, 16);
+    lblAppName()->setGeometry(20, 88, labelWidth, heightOf(lblAppName()));
+    lblVersion()->setGeometry(20, versionTop, labelWidth, heightOf(lblVersion()));
+    txtCredits()->setGeometry(0, creditsTop, width, 100);
+    lblCopyright()->setGeometry(20, copyrightTop, labelWidth, heightOf(lblCopyright()));
+    if (size() == QSize(width, height))
+        return;
+    const QPoint centre = geometry().center();
+    setFixedSize(width, height);
+    if (!isVisible())
+        move(centre - rect().center());
+}
+
+void winAbout::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Changes arrive while the controls are still being made, too; the notice is made last.
+    if (event->type() == QEvent::FontChange && findChild<QLabel*>(QStringLiteral("lblCopyright")))
+        fitToFont();
 }
 
 void winAbout::CreateControls() {

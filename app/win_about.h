@@ -52,6 +52,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // One stretch of the About text with its own look.
@@ -69,6 +70,7 @@ private:
     QLabel* lblCopyright() const;
     QTextEdit* txtCredits() const;
 
+    void fitToFont();
     void BuildAboutText();
     StyleRun GetNewStyleRun(int fontSize, bool secondary, bool bold) const;
 

@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSet>
 #include <QStringList>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 // Visible text is English, written as plain literals (no tr()); only the update window's
 // localised texts go through a translation lookup.
@@ -89,11 +92,14 @@ void reportUnhandledError(const QString& context, const QString& message) {
     reportUnhandledError(ErrorReport{context, defaultHeading(context), {}, {}, message});
 }
 
-void Guarded(const QString& context, const std::function<void()>& fn) {
+namespace {
+
+// Runs fn; what escapes it, as the user is to be told of it.
+std::optional<ErrorReport> runCaught(const QString& context, const std::function<void()>& fn) {
     ErrorReport report{context, defaultHeading(context), {}, {}, {}};
     try {
         fn();
-        return;
+        return std::nullopt;
     } catch (const RuntimeException& e) {
         report.message = e.Message.empty() ? QStringLiteral("error %1").arg(e.ErrorNumber)
                                            : QString::fromStdString(e.Message);
@@ -106,10 +112,38 @@ void Guarded(const QString& context, const std::function<void()>& fn) {
     } catch (...) {
         report.message = QStringLiteral("unknown error");
     }
+    return report;
+}
+
+void reportSafely(const ErrorReport& report) {
     try {
         reportUnhandledError(report);
     } catch (...) {
         // A report that fails itself must not take the event loop down with it.
         std::fputs("Unhandled error while reporting an unhandled error\n", stderr);
     }
+}
+
+} // namespace
+
+void Guarded(const QString& context, const std::function<void()>& fn) {
+    if (const std::optional<ErrorReport> report = runCaught(context, fn))
+        reportSafely(*report);
+}
+
+void GuardedPaint(const QString& context, const std::function<void()>& fn) {
+    const std::optional<ErrorReport> report = runCaught(context, fn);
+    if (!report)
+        return;
+    static QSet<QString> reported;
+    const QString key = report->context + QChar(0) + report->message;
+    if (reported.contains(key))
+        return;
+    reported.insert(key);
+    if (QCoreApplication::instance() == nullptr) {
+        reportSafely(*report);
+        return;
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(),
+                       [report = *report] { reportSafely(report); });
 }

@@ -29,6 +29,11 @@ using UnhandledErrorReport = std::function<void(const ErrorReport& report)>;
 // escapes.
 void Guarded(const QString& context, const std::function<void()>& fn);
 
+// The same for a paint handler: the report waits until control is back in the event loop, so
+// that no modal box opens while a QPainter is active on the widget. A paint repeats, and so does
+// its failure: each distinct failure (step and message) is reported once.
+void GuardedPaint(const QString& context, const std::function<void()>& fn);
+
 // Replaces the report; an empty function restores the default one. The default writes one
 // line to stderr and, when a QApplication with a real display runs, shows a modal critical
 // message: the heading, then details().

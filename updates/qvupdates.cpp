@@ -19,6 +19,8 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <algorithm>
+
 // Visible text is English, written as plain literals (no tr()); only the texts of
 // qvupdates_texts.cpp go through the translation lookup.
 
@@ -26,6 +28,15 @@ namespace {
 
 constexpr int kDesignWidth = 660;
 constexpr int kDesignHeight = 380;
+constexpr int kMinimumWidth = 660;
+constexpr int kMinimumHeight = 300;
+
+// The design's lines, which hold at any font: the text column starts at 96 and ends 20 before
+// the right edge; the bottom row ends 20 above the bottom edge, 12 below the change log, and
+// its controls keep at least 12 between them.
+constexpr int kTextLeft = 96;
+constexpr int kEdgeMargin = 20;
+constexpr int kRowGap = 12;
 
 const QString kCheckAtLaunchKey = QStringLiteral("CheckForUpdatesAtLaunch");
 
@@ -35,21 +46,23 @@ QVUpdates::QVUpdates(QWidget* parent) : QWidget(parent, Qt::Window) {
     Layout();
     CreateControls();
     AddMenuHandlers(this);
-    applyPlacements();
+    fitToFont();
     chkUpdates_Open(chkUpdates());
 }
 
 QVUpdates::~QVUpdates() = default;
 
 void QVUpdates::Layout() {
-    resize(kDesignWidth, kDesignHeight);
-    setMinimumSize(660, 300);
+    mDesignSize = QSize(kDesignWidth, kDesignHeight);
+    resize(mDesignSize);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     setMaximumSize(32000, 32000);
     setWindowTitle(QStringLiteral("Software Update"));
-    setWindowFlag(Qt::WindowCloseButtonHint, true);
-    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
-    setWindowFlag(Qt::WindowFullscreenButtonHint, false);
+    // Close, minimise and maximise buttons but no full-screen one. On macOS Qt adds that button
+    // to every window whose flags are not customised, so the flags name each wanted button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     // No bar of its own: the shared bar's shortcuts still reach this window.
     installMenuActions(this);
 }
@@ -135,11 +148,71 @@ void QVUpdates::place(QWidget* control, const QRect& design, int edges) {
     mPlacements.push_back({control, design, edges});
 }
 
+// The design geometry was drawn for a 13-point font with tight metrics. At a font whose texts
+// need more room, a control grows to its size hint, the controls below or beside it move
+// along, and the window (its start and minimum size) grows by as much; locks stay as designed.
+void QVUpdates::fitToFont() {
+    const QSize okHint = btnOK()->sizeHint();
+    const QSize closeHint = btnClose()->sizeHint();
+    const QSize checkHint = chkUpdates()->sizeHint();
+    const QSize messageHint = lblMsg()->sizeHint();
+
+    const int okWidth = std::max(120, okHint.width());
+    const int closeWidth = std::max(80, closeHint.width());
+    const int checkWidth = std::max(230, checkHint.width());
+    const int rowHeight = std::max({20, okHint.height(), closeHint.height(), checkHint.height()});
+    const int rowWidth =
+        kTextLeft + checkWidth + kRowGap + closeWidth + kRowGap + okWidth + kEdgeMargin;
+    const int width =
+        std::max({kDesignWidth, kTextLeft + messageHint.width() + kEdgeMargin, rowWidth});
+    // The window is never narrower than this, so the explanation never needs more lines.
+    const int textWidth = width - kTextLeft - kEdgeMargin;
+
+    const int messageHeight = std::max(20, messageHint.height());
+    const int explanationTop = 12 + messageHeight + 2;
+    const int explanationHeight = std::max(20, lblExplanation()->heightForWidth(textWidth));
+    const int notesTop = explanationTop + explanationHeight + 6;
+    const int height = kDesignHeight + (notesTop - 60) + (rowHeight - 20);
+    const int rowTop = height - kEdgeMargin - rowHeight;
+    const int okLeft = width - kEdgeMargin - okWidth;
+
+    for (Placement& p : mPlacements) {
+        if (p.control == lblMsg())
+            p.design = QRect(kTextLeft, 12, textWidth, messageHeight);
+        else if (p.control == lblExplanation())
+            p.design = QRect(kTextLeft, explanationTop, textWidth, explanationHeight);
+        else if (p.control == ctlNotes())
+            p.design = QRect(kTextLeft, notesTop, textWidth, 268);
+        else if (p.control == btnOK())
+            p.design = QRect(okLeft, rowTop, okWidth, rowHeight);
+        else if (p.control == btnClose())
+            p.design = QRect(okLeft - kRowGap - closeWidth, rowTop, closeWidth, rowHeight);
+        else if (p.control == chkUpdates())
+            p.design = QRect(kTextLeft, rowTop, checkWidth, rowHeight);
+    }
+
+    // A window the user has made larger keeps what was added. The size is taken before the
+    // new minimum, which may enlarge the window by itself.
+    const QSize target = size() + QSize(width, height) - mDesignSize;
+    mDesignSize = QSize(width, height);
+    setMinimumSize(kMinimumWidth + width - kDesignWidth, kMinimumHeight + height - kDesignHeight);
+    resize(target);
+    applyPlacements();
+}
+
+void QVUpdates::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Changes arrive while the controls are still being made, too; the check box is made last.
+    const bool built = chkUpdates() != nullptr;
+    if (built && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        fitToFont();
+}
+
 // Each control keeps its distance to the edges it is locked to; locked to both opposite edges,
 // it grows with the window.
 void QVUpdates::applyPlacements() {
-    const int dx = width() - kDesignWidth;
-    const int dy = height() - kDesignHeight;
+    const int dx = width() - mDesignSize.width();
+    const int dy = height() - mDesignSize.height();
     for (const Placement& p : mPlacements) {
         QRect r = p.design;
         if ((p.edges & LockRight) && (p.edges & LockLeft))
@@ -202,6 +275,8 @@ void QVUpdates::Version(const QString& version) {
     QString text = Update_Available_explanation();
     text.replace(QStringLiteral("%version%"), version);
     lblExplanation()->setText(text);
+    // A longer version may need another line.
+    fitToFont();
 }
 
 void QVUpdates::chkUpdates_Open(QCheckBox* sender) {
@@ -253,7 +328,7 @@ ColorValue QVUpdates::frameColor() {
 
 void QVUpdates::paintEvent(QPaintEvent*) {
     QPainter g(this);
-    Guarded(QStringLiteral("Drawing the update window"), [&] { Event_Paint(g); });
+    GuardedPaint(QStringLiteral("Drawing the update window"), [&] { Event_Paint(g); });
 }
 
 void QVUpdates::Event_Paint(QPainter& g) {

@@ -6,6 +6,7 @@
 #include "platform/system_colors.h"
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -98,6 +99,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -108,10 +110,13 @@ private:
         int edges;
     };
     void place(QWidget* control, const QRect& design, int edges);
+    void fitToFont();
     void applyPlacements();
     void showWindow();
 
     std::vector<Placement> mPlacements;
+    // The size the placements were made for: the design size, grown where the font needs more.
+    QSize mDesignSize;
     bool mbPlaced = false;
 
     // The checker's state, one set for the application.

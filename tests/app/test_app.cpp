@@ -42,6 +42,10 @@ private:
                 ++count;
         return count;
     }
+    static QByteArray settingsFile() {
+        QFile file(Globals::DataFolder() + "/settings.json");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     static void closeAll() {
         for (winDropFiles* w : mainWindows())
             w->close();
@@ -110,18 +114,23 @@ private slots:
     // launch goes on and the file keeps its bytes.
     void brokenSettingsAreReportedAndLaunchGoesOn_data() {
         QTest::addColumn<bool>("folderInstead"); // settings.json is a folder
+        QTest::addColumn<QByteArray>("broken");
         QTest::addColumn<QString>("message");
         QTest::newRow("invalid JSON")
-            << false << "Could not parse settings file. JSONException: illegal value at offset 30";
+            << false << QByteArray("{ \"CheckForUpdatesAtLaunch\": tru")
+            << "Could not parse settings file. JSONException: illegal value at offset 30";
         QTest::newRow("cannot be read")
-            << true << "Could not read settings file. IOException: file to open is a directory";
+            << true << QByteArray()
+            << "Could not read settings file. IOException: file to open is a directory";
+        QTest::newRow("valid JSON, not an object")
+            << false << QByteArray("[1,2,3]") << "Settings file does not hold a JSON object.";
     }
     void brokenSettingsAreReportedAndLaunchGoesOn() {
         QFETCH(bool, folderInstead);
+        QFETCH(QByteArray, broken);
         QFETCH(QString, message);
         QVERIFY(QDir().mkpath(Globals::DataFolder()));
         const QString file = Globals::DataFolder() + "/settings.json";
-        const QByteArray broken = "{ \"CheckForUpdatesAtLaunch\": tru";
         if (folderInstead) {
             QVERIFY(QDir().mkpath(file));
         } else {
@@ -163,21 +172,37 @@ private slots:
 
     void launchCheckFollowsTheSetting_data() {
         QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QByteArray>("served"); // the latest version on the server
         QTest::addColumn<bool>("checks");
-        QTest::newRow("on") << QByteArray("{\"CheckForUpdatesAtLaunch\": true}") << true;
-        QTest::newRow("off") << QByteArray("{\"CheckForUpdatesAtLaunch\": false}") << false;
-        QTest::newRow("not set") << QByteArray("{}") << false;
+        const QByteArray on = "{\"CheckForUpdatesAtLaunch\": true}";
+        QTest::newRow("on") << on << QByteArray("1.0.1") << true;
+        QTest::newRow("on, same version on the server") << on << QByteArray("1.0") << true;
+        QTest::newRow("off") << QByteArray("{\"CheckForUpdatesAtLaunch\": false}")
+                             << QByteArray("1.0.1") << false;
+        QTest::newRow("not set") << QByteArray("{}") << QByteArray("1.0.1") << false;
         QTest::newRow("broken settings file")
-            << QByteArray("{\"CheckForUpdatesAtLaunch\": tr") << false;
+            << QByteArray("{\"CheckForUpdatesAtLaunch\": tr") << QByteArray("1.0.1") << false;
     }
-    // The launch check is quiet; with a newer version on the server the update window comes
-    // by itself.
+    // The launch check is quiet: it shows no message box, whatever it finds; with a newer
+    // version on the server the update window comes by itself.
     void launchCheckFollowsTheSetting() {
         QFETCH(QByteArray, settings);
+        QFETCH(QByteArray, served);
         QFETCH(bool, checks);
+        const bool newer = served != "1.0";
+        // A message box would hold the test inside its own loop: close it and count it.
+        int boxes = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                ++boxes;
+                box->close();
+            }
+        });
+        closer.start(20);
         HttpTestServer server;
         QVERIFY(server.start());
-        server.route("/Ombrel/changelog.html", "1.0.1");
+        server.route("/Ombrel/changelog.html", served);
         qputenv("OMBREL_WEB_BASE", server.base());
         QVERIFY(QDir().mkpath(Globals::DataFolder()));
         QFile file(Globals::DataFolder() + "/settings.json");
@@ -186,14 +211,22 @@ private slots:
         file.close();
         App::instance()->launch();
         QTRY_COMPARE(mainWindows().size(), 1);
-        if (checks) {
+        if (checks && newer) {
             QTRY_COMPARE(server.count("/Ombrel/changelog.html"), 2); // the check, the window
             QTRY_COMPARE(visibleUpdateWindows(), 1);
+        } else if (checks) {
+            // The answer was handled once the time of the check is stored.
+            QTRY_VERIFY(settingsFile().contains("LastUpdateCheck"));
+            QTest::qWait(300);
+            QCOMPARE(server.count("/Ombrel/changelog.html"), 1);
+            QCOMPARE(visibleUpdateWindows(), 0);
         } else {
             QTest::qWait(200);
             QCOMPARE(server.requests.size(), 0);
         }
-        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(boxes, 0);
+        if (checks)
+            QVERIFY(mReports.isEmpty());
     }
 
     // Help > Check for Updates is enabled and reports the outcome in a message box.
@@ -253,7 +286,9 @@ private slots:
         QCOMPARE(mReports.size(), 1);
         const QString address = App::donateUrl().toString(QUrl::FullyEncoded);
         QVERIFY(address.endsWith(QStringLiteral("/donate")));
-        QVERIFY2(mReports.first().contains(address), qPrintable(mReports.first()));
+        QCOMPARE(mErrorReports.first().heading, QStringLiteral("Ombrel could not open a web page"));
+        QCOMPARE(mErrorReports.first().details(), "No web browser could open " + address +
+                                                      ". Open this address in a browser by hand.");
         QCOMPARE(mainWindows().size(), 1);
     }
 

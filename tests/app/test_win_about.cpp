@@ -127,12 +127,21 @@ void checkAboutText(const QTextEdit* area) {
     QVERIFY(!block.next().isValid());
 }
 
+// An About window whose icon cannot be painted.
+class FailingIconAbout : public winAbout {
+public:
+    void cvsIcon_Paint(IconCanvas*, QPainter*, const QRegion&) override {
+        throw NilObjectException("no label colour");
+    }
+};
+
 } // namespace
 
 class TestWinAbout : public QObject {
     Q_OBJECT
 private:
     QStringList mReports;
+    QFont mDefaultFont;
 
     static winAbout* showAbout() {
         if (!App::instance()->HelpAbout_Action())
@@ -144,6 +153,7 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(App::instance());
+        mDefaultFont = QApplication::font();
         QApplication::setQuitOnLastWindowClosed(false);
         setUnhandledErrorReport(
             [this](const QString&, const QString& message) { mReports << message; });
@@ -158,6 +168,7 @@ private slots:
                 w->close();
         QTRY_VERIFY(aboutWindows().isEmpty());
         QTRY_VERIFY(mainWindows().isEmpty());
+        QApplication::setFont(mDefaultFont);
         QVERIFY2(mReports.isEmpty(), qPrintable(mReports.join('\n')));
     }
 
@@ -246,6 +257,95 @@ private slots:
             QVERIFY(metrics.height() <= frame.height());
         }
         about->close();
+    }
+
+    // The sizes are the design's wherever the lines fit; at a font that needs more room no
+    // line is cut: every label is as large as its text, nothing overlaps, and the window grows
+    // (still fixed) with everything centred.
+    void fitsEveryFont_data() {
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<bool>("designFits");
+        for (int points = 9; points <= 16; ++points)
+            QTest::addRow("DejaVu Sans %d pt", points) << QFont("DejaVu Sans", points) << true;
+        // Taller lines, as a desktop in a CJK language has them.
+        QTest::newRow("Droid Sans Fallback 13 pt") << QFont("Droid Sans Fallback", 13) << false;
+        // Wider letters.
+        QTest::newRow("DejaVu Sans Mono 11 pt") << QFont("DejaVu Sans Mono", 11) << false;
+    }
+    void fitsEveryFont() {
+        QFETCH(QFont, font);
+        QFETCH(bool, designFits);
+        QApplication::setFont(font);
+        QPointer<winAbout> about = showAbout();
+        QVERIFY(about);
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        const QSize size = about->size();
+        QCOMPARE(about->minimumSize(), size);
+        QCOMPARE(about->maximumSize(), size);
+        if (designFits)
+            QCOMPARE(size, QSize(284, 296));
+        else
+            QVERIFY(size.width() >= 284 && size.height() >= 296);
+
+        QList<QWidget*> controls;
+        for (const char* name :
+             {"cvsIcon", "lblAppName", "lblVersion", "txtCredits", "lblCopyright"}) {
+            auto* control = about->findChild<QWidget*>(name);
+            QVERIFY(control);
+            controls << control;
+            const QRect r = control->geometry();
+            const QByteArray where = QByteArray(name) + " " + QByteArray::number(r.width()) + "x" +
+                                     QByteArray::number(r.height());
+            QVERIFY2(about->rect().contains(r), where);
+            // The text area scrolls; the labels and the icon must show whole.
+            if (control == credits(about))
+                continue;
+            QVERIFY2(control->sizeHint().width() <= r.width(), where);
+            QVERIFY2(control->sizeHint().height() <= r.height(), where);
+            if (qobject_cast<QLabel*>(control))
+                QCOMPARE(r.left(), size.width() - 1 - r.right());
+        }
+        const QRect icon = controls[0]->geometry();
+        QVERIFY(std::abs(icon.left() - (size.width() - icon.right() - 1)) <= 1);
+        QCOMPARE(controls[3]->geometry().width(), size.width());
+        for (qsizetype i = 0; i < controls.size(); ++i)
+            for (qsizetype j = i + 1; j < controls.size(); ++j)
+                QVERIFY2(!controls[i]->geometry().intersects(controls[j]->geometry()),
+                         qPrintable(controls[i]->objectName() + " " + controls[j]->objectName()));
+        // The About text wraps at the area's width: no line of it runs past the right edge.
+        QTextEdit* area = credits(about);
+        QVERIFY(area->document()->size().width() <= area->viewport()->width());
+        about->close();
+    }
+
+    // An icon that cannot be painted is reported once the paint is over, never while a painter
+    // is active on it; a failure that every paint repeats is reported once.
+    void iconPaintFailureIsReportedAfterThePaint() {
+        FailingIconAbout about;
+        auto* icon = about.findChild<QWidget*>(QStringLiteral("cvsIcon"));
+        QVERIFY(icon);
+        bool painting = false;
+        QList<bool> duringPaint;
+        QStringList headings;
+        setUnhandledErrorReport([&](const ErrorReport& report) {
+            duringPaint << painting;
+            headings << report.heading;
+            mReports << report.message;
+        });
+        QImage image(icon->size(), QImage::Format_ARGB32);
+        for (int i = 0; i < 2; ++i) {
+            painting = true;
+            icon->render(&image);
+            painting = false;
+        }
+        QTRY_VERIFY(!duringPaint.isEmpty());
+        QTest::qWait(50);
+        setUnhandledErrorReport(
+            [this](const QString&, const QString& message) { mReports << message; });
+        QCOMPARE(duringPaint.first(), false);
+        QCOMPARE(mReports, QStringList{"no label colour"});
+        QCOMPARE(headings, QStringList{"Drawing the About window failed."});
+        mReports.clear();
     }
 
     void noticeIsTheApplicationsOwnershipNotice() {

@@ -2,6 +2,7 @@
 // server on 127.0.0.1; its texts, layout, check box, buttons, menu items and frame.
 
 #include "mainwindow/menu_handlers.h"
+#include "platform/errors.h"
 #include "platform/guard.h"
 #include "platform/system_colors.h"
 #include "settings/data_folder.h"
@@ -20,6 +21,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -87,6 +89,66 @@ void clickLink(HTMLViewer* viewer, const QString& linkText) {
     QTest::mouseClick(viewer->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
+// A font at which every text of the window fits its design geometry.
+QFont designFont() {
+    return QFont(QStringLiteral("DejaVu Sans"), 7);
+}
+
+// The window's seven controls, in the order they are made.
+QList<QWidget*> controlsOf(const QVUpdates* window) {
+    return {window->cvsIcon(), window->lblMsg(),   window->lblExplanation(), window->ctlNotes(),
+            window->btnOK(),   window->btnClose(), window->chkUpdates()};
+}
+
+QString describe(const QWidget* control) {
+    const QRect r = control->geometry();
+    const QSize hint = control->sizeHint();
+    return QStringLiteral("%1 at %2,%3 %4x%5, hint %6x%7")
+        .arg(control->objectName())
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height())
+        .arg(hint.width())
+        .arg(hint.height());
+}
+
+// No text is clipped: every control is as large as its size hint asks (the explanation, which
+// wraps, as high as its lines need at its width; the change log scrolls), lies inside the
+// window and overlaps no other control, the change log's frame included.
+void checkNothingIsClipped(const QVUpdates* window) {
+    const QList<QWidget*> controls = controlsOf(window);
+    for (const QWidget* control : controls) {
+        const QRect r = control->geometry();
+        QVERIFY2(window->rect().contains(r), qPrintable(describe(control)));
+        if (control == window->ctlNotes())
+            continue;
+        if (control == window->lblExplanation()) {
+            QVERIFY2(control->heightForWidth(r.width()) <= r.height(),
+                     qPrintable(describe(control)));
+            continue;
+        }
+        QVERIFY2(control->sizeHint().width() <= r.width(), qPrintable(describe(control)));
+        QVERIFY2(control->sizeHint().height() <= r.height(), qPrintable(describe(control)));
+    }
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            QRect a = controls[i]->geometry();
+            if (controls[i] == window->ctlNotes())
+                a = window->frameRect();
+            const QRect b = controls[j]->geometry();
+            QVERIFY2(!a.intersects(b), qPrintable(describe(controls[i]) + QStringLiteral(" and ") +
+                                                  describe(controls[j])));
+        }
+    }
+}
+
+// An update window whose frame cannot be drawn.
+class FailingPaintWindow : public QVUpdates {
+public:
+    void Event_Paint(QPainter&) override { throw NilObjectException("no tertiary label colour"); }
+};
+
 // Whether the viewer's fetch has ended, whatever its outcome.
 bool loadEnded(HTMLViewer* viewer) {
     const auto* connection = viewer->findChild<UrlConnection*>();
@@ -101,7 +163,16 @@ class TestUpdateWindow : public QObject {
     HttpTestServer* mServer = nullptr;
     UrlCatcher mCatcher;
     QStringList mReports;
+    QList<ErrorReport> mErrorReports;
     QList<QPointer<QVUpdates>> mWindows;
+    QFont mDefaultFont;
+
+    void recordReports() {
+        setUnhandledErrorReport([this](const ErrorReport& report) {
+            mReports.append(report.message);
+            mErrorReports.append(report);
+        });
+    }
 
     // A window as the update checker builds it: new, version assigned, Show.
     QVUpdates* makeWindow(const QString& version = QStringLiteral("1.0"), bool show = true) {
@@ -130,11 +201,12 @@ private slots:
         QVERIFY(mServer->start());
         qputenv("OMBREL_WEB_BASE", mServer->base());
         QVERIFY(trustTestCertificates());
-        setUnhandledErrorReport(
-            [this](const QString&, const QString& message) { mReports.append(message); });
+        mDefaultFont = QApplication::font();
     }
     void init() {
+        recordReports();
         mReports.clear();
+        mErrorReports.clear();
         mServer->requests.clear();
         mServer->route(kChangeLog, page("<h1>Ombrel 1.0.1</h1><p>Fixes.</p>"
                                         "<p><a href=\"other.html\">older changes</a></p>"));
@@ -148,6 +220,7 @@ private slots:
         for (const QPointer<QVUpdates>& window : mWindows)
             delete window.data();
         mWindows.clear();
+        QApplication::setFont(mDefaultFont);
         QApplication::setPalette(QPalette());
         setGnomeHighContrast(false);
         QDesktopServices::unsetUrlHandler("http");
@@ -500,6 +573,7 @@ private slots:
         QFETCH(QRect, check);
         QFETCH(int, labelWidth);
         QFETCH(QRect, frame);
+        QApplication::setFont(designFont());
         QVUpdates* window = makeWindow("1.0", false);
         QCOMPARE(window->size(), QSize(660, 380));
         QCOMPARE(window->minimumSize(), QSize(660, 300));
@@ -515,6 +589,129 @@ private slots:
         QCOMPARE(window->lblMsg()->geometry(), QRect(96, 12, labelWidth, 20));
         QCOMPARE(window->lblExplanation()->geometry(), QRect(96, 34, labelWidth, 20));
         QCOMPARE(window->frameRect(), frame);
+    }
+
+    // At the usual desktop font sizes nothing is clipped: controls whose texts need more room
+    // grow, and the window with them; where everything fits, the design geometry stays.
+    void fitsEveryFontSize_data() {
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<bool>("designFits");
+        QTest::newRow("DejaVu Sans 6 pt") << QFont("DejaVu Sans", 6) << true;
+        QTest::newRow("DejaVu Sans 7 pt") << designFont() << true;
+        for (int points = 9; points <= 16; ++points)
+            QTest::addRow("DejaVu Sans %d pt", points) << QFont("DejaVu Sans", points) << false;
+        // Taller lines, as a desktop in a CJK language has them.
+        QTest::newRow("Droid Sans Fallback 13 pt") << QFont("Droid Sans Fallback", 13) << false;
+    }
+    void fitsEveryFontSize() {
+        QFETCH(QFont, font);
+        QFETCH(bool, designFits);
+        QApplication::setFont(font);
+        QVUpdates* window = makeWindow("1.0", false);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        checkNothingIsClipped(window);
+        const QSize start = window->size();
+        QVERIFY(start.width() >= 660 && start.height() >= 380);
+        // As much room for the change log as the design gives it, at the start and at least.
+        QCOMPARE(window->minimumSize(), start - QSize(0, 80));
+        QCOMPARE(window->ctlNotes()->height(), 268);
+        if (designFits) {
+            QCOMPARE(start, QSize(660, 380));
+            const QList<QRect> design{{16, 12, 64, 64},   {96, 12, 544, 20},   {96, 34, 544, 20},
+                                      {96, 60, 544, 268}, {520, 340, 120, 20}, {428, 340, 80, 20},
+                                      {96, 340, 230, 20}};
+            for (qsizetype i = 0; i < design.size(); ++i)
+                QCOMPARE(controlsOf(window)[i]->geometry(), design[i]);
+        }
+
+        // Grown, the controls keep their anchoring: the icon and the labels' left sides stay,
+        // the change log grows both ways, the buttons keep to the bottom right corner and the
+        // check box to the bottom left.
+        QList<QRect> before;
+        for (const QWidget* control : controlsOf(window))
+            before << control->geometry();
+        window->resize(start + QSize(100, 100));
+        QTRY_COMPARE(window->size(), start + QSize(100, 100));
+        const QList<QRect> after{before[0],
+                                 before[1].adjusted(0, 0, 100, 0),
+                                 before[2].adjusted(0, 0, 100, 0),
+                                 before[3].adjusted(0, 0, 100, 100),
+                                 before[4].translated(100, 100),
+                                 before[5].translated(100, 100),
+                                 before[6].translated(0, 100)};
+        for (qsizetype i = 0; i < after.size(); ++i)
+            QCOMPARE(controlsOf(window)[i]->geometry(), after[i]);
+        checkNothingIsClipped(window);
+        window->resize(400, 200);
+        QTRY_COMPARE(window->size(), window->minimumSize());
+        checkNothingIsClipped(window);
+    }
+
+    // A font that changes while the window is open (the desktop's setting) is followed too.
+    void followsAFontChange() {
+        QApplication::setFont(designFont());
+        QVUpdates* window = makeWindow("1.0", false);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->size(), QSize(660, 380));
+        QApplication::setFont(QFont("DejaVu Sans", 16));
+        QTRY_VERIFY(window->width() > 660);
+        checkNothingIsClipped(window);
+        QApplication::setFont(designFont());
+        QTRY_COMPARE(window->size(), QSize(660, 380));
+        QCOMPARE(window->btnOK()->geometry(), QRect(520, 340, 120, 20));
+    }
+
+    // Close, minimise and maximise, but no full-screen button: macOS builds its buttons from
+    // these flags and adds full screen whenever they are not customised.
+    void windowButtons_data() {
+        QTest::addColumn<Qt::WindowType>("hint");
+        QTest::addColumn<bool>("wanted");
+        QTest::newRow("close") << Qt::WindowCloseButtonHint << true;
+        QTest::newRow("minimise") << Qt::WindowMinimizeButtonHint << true;
+        QTest::newRow("maximise") << Qt::WindowMaximizeButtonHint << true;
+        QTest::newRow("title") << Qt::WindowTitleHint << true;
+        QTest::newRow("customised") << Qt::CustomizeWindowHint << true;
+        QTest::newRow("full screen") << Qt::WindowFullscreenButtonHint << false;
+        QTest::newRow("stays on top") << Qt::WindowStaysOnTopHint << false;
+        QTest::newRow("frameless") << Qt::FramelessWindowHint << false;
+    }
+    void windowButtons() {
+        QFETCH(Qt::WindowType, hint);
+        QFETCH(bool, wanted);
+        QVUpdates* window = makeWindow("1.0", false);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->windowType(), Qt::Window);
+        QCOMPARE(window->windowFlags().testFlag(hint), wanted);
+        QVERIFY(window->windowHandle());
+        QCOMPARE(window->windowHandle()->flags().testFlag(hint), wanted);
+    }
+
+    // A frame that cannot be drawn is reported once the paint is over: a modal box must not
+    // open while a painter is active. A failure repeated by every paint is reported once.
+    void paintFailureIsReportedAfterThePaint() {
+        auto* window = new FailingPaintWindow();
+        mWindows.append(window);
+        bool painting = false;
+        QList<bool> duringPaint;
+        setUnhandledErrorReport([&](const ErrorReport& report) {
+            duringPaint << painting;
+            mErrorReports << report;
+        });
+        QImage image(window->size(), QImage::Format_ARGB32);
+        for (int i = 0; i < 2; ++i) {
+            painting = true;
+            window->render(&image);
+            painting = false;
+        }
+        QTRY_VERIFY(!duringPaint.isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(duringPaint.first(), false);
+        QCOMPARE(mErrorReports.size(), 1);
+        QCOMPARE(mErrorReports[0].heading, QString("Drawing the update window failed."));
+        QCOMPARE(mErrorReports[0].message, QString("no tertiary label colour"));
     }
 
     void tabOrderAndButtonRoles() {
@@ -617,8 +814,11 @@ private slots:
         QVERIFY(window);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(".*"));
         QTest::mouseClick(window->btnOK(), Qt::LeftButton);
-        QCOMPARE(mReports.size(), 1);
-        QVERIFY(mReports[0].contains(mServer->base() + "/Ombrel/"));
+        QCOMPARE(mErrorReports.size(), 1);
+        QCOMPARE(mErrorReports[0].heading, QString("Ombrel could not open a web page"));
+        QCOMPARE(mErrorReports[0].details(),
+                 "No web browser could open " + mServer->base() +
+                     "/Ombrel/. Open this address in a browser by hand.");
         QVERIFY(window->isVisible());
     }
 
