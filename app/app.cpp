@@ -86,12 +86,8 @@ void App::Event_Open() {
         error.Consequence = "Ombrel starts with its default settings.";
         throw error;
     }
-    bool checkAtLaunch = false;
     try {
         QVSettings::Load();
-        // A file of valid JSON that holds no object loads, but its first read fails: that is a
-        // settings file Ombrel cannot read, too.
-        checkAtLaunch = QVSettings::Get(QStringLiteral("CheckForUpdatesAtLaunch"), false).toBool();
     } catch (RuntimeException& error) {
         // The store's own message stays as it is; the report adds what the user needs around it.
         error.Heading = "Ombrel could not read its settings file";
@@ -102,7 +98,7 @@ void App::Event_Open() {
         throw;
     }
     // The launch check is quiet: it speaks up only with the update window.
-    if (checkAtLaunch)
+    if (QVSettings::Get(QStringLiteral("CheckForUpdatesAtLaunch"), false).toBool())
         QVUpdates::CheckForUpdates(true);
 }
 

@@ -78,11 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A value made of the input itself, so that odd text reaches the writer.
     const QString key = QStringLiteral("Fuzz");
     const QJsonValue value(QString::fromUtf8(input.left(64)));
-    if (!sets(key, value)) {
-        // Only a document that is not an object refuses keys.
-        require(readFile() == input, "a refused set leaves the file as it was");
-        return 0;
-    }
+    // Only an object loads, so every loaded document takes a key.
+    require(sets(key, value), "a loaded document takes a set");
     const QByteArray saved = readFile();
 
     QVSettings::detail::resetForTests();

@@ -147,14 +147,6 @@ QJsonDocument parse(const QByteArray& file) {
     return document;
 }
 
-// The loaded document's object. A file whose top level is an array loads, but has no keys.
-QJsonObject loadedObject() {
-    if (!mjsSettings->isObject()) {
-        raise(kNotAnObject);
-    }
-    return mjsSettings->object();
-}
-
 } // namespace
 
 void Load() {
@@ -187,18 +179,25 @@ void Load() {
         return;
     }
 
+    QJsonDocument document;
     try {
-        mjsSettings = parse(text);
+        document = parse(text);
     } catch (const JSONException& error) {
         raise(detail::wrappedMessage(kParseFailed, error));
     }
+    // An array has no keys to read or to add to: such a file is as unusable as a broken one,
+    // and is left as it is in the same way.
+    if (!document.isObject()) {
+        raise(kNotAnObject);
+    }
+    mjsSettings = std::move(document);
 }
 
 QJsonValue Get(const QString& key, const QJsonValue& defaultValue) {
     if (!mjsSettings) {
         return defaultValue;
     }
-    const QJsonObject object = loadedObject();
+    const QJsonObject object = mjsSettings->object();
     const auto found = object.constFind(key);
     return found == object.constEnd() ? defaultValue : *found;
 }
@@ -207,7 +206,7 @@ void Set(const QString& key, const QJsonValue& value) {
     if (!mjsSettings) {
         raise(kNotLoaded);
     }
-    QJsonObject object = loadedObject();
+    QJsonObject object = mjsSettings->object();
     object.insert(key, value);
     mjsSettings->setObject(object);
     if (!mbBelaySave) {

@@ -94,7 +94,6 @@ private slots:
     void loadOnAFileSystemThatRefusesNonBlockingReads();
     void byteOrderMarkIsAccepted();
     void valuesAndUnknownMembersSurviveSet();
-    void topLevelArrayLoadsButHasNoKeys();
     void belaySaveDefersWriting();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
@@ -230,6 +229,8 @@ void TestSettings::failedLoadLeavesFileAndDefaults_data() {
         << kParseFailed + "garbage at the end of the document at offset 3";
     QTest::newRow("bare value") << QByteArray("true") << false
                                 << kParseFailed + "illegal value at offset 1";
+    QTest::newRow("top-level array")
+        << QByteArray(R"([{"CheckForUpdatesAtLaunch": true}])") << false << kNotAnObject;
     QTest::newRow("unreadable: a folder")
         << QByteArray() << true << kReadFailed + "file to open is a directory";
 }
@@ -320,17 +321,6 @@ void TestSettings::valuesAndUnknownMembersSurviveSet() {
     for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
         QCOMPARE(QVSettings::Get(it.key(), u"absent"_s), it.value());
     }
-}
-
-void TestSettings::topLevelArrayLoadsButHasNoKeys() {
-    QVERIFY(QDir().mkpath(Globals::DataFolder()));
-    const QByteArray content = R"([{"CheckForUpdatesAtLaunch": true}])";
-    writeBytes(settingsPath(), content);
-
-    QVSettings::Load();
-    QCOMPARE(settingsError([] { QVSettings::Get(kCheckKey, false); }), kNotAnObject);
-    QCOMPARE(settingsError([] { QVSettings::Set(kCheckKey, false); }), kNotAnObject);
-    QCOMPARE(readBytes(settingsPath()), content);
 }
 
 void TestSettings::belaySaveDefersWriting() {
