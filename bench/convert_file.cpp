@@ -24,6 +24,16 @@ namespace {
 // macOS refuses read() and write() requests above INT_MAX.
 constexpr std::size_t kLargestIO = std::size_t(1) << 30;
 
+// One read() of at most kLargestIO bytes, tried again when a signal cuts it short.
+ssize_t readSome(int fd, char* into, std::size_t room) {
+    for (;;) {
+        const ssize_t n = ::read(fd, into, std::min(room, kLargestIO));
+        if (n >= 0 || errno != EINTR) {
+            return n;
+        }
+    }
+}
+
 bool fail(const char* what, const char* path) {
     std::fprintf(stderr, "ombrel-convert-file: %s %s: %s\n", what, path, std::strerror(errno));
     return false;
@@ -80,10 +90,7 @@ bool FileBytes::read(const char* path) {
             ::close(fd);
             return fail("cannot read", path);
         }
-        const ssize_t n = ::read(fd, m_data + m_size, std::min(m_capacity - m_size, kLargestIO));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n = readSome(fd, m_data + m_size, m_capacity - m_size);
         if (n < 0) {
             ::close(fd);
             return fail("cannot read", path);
@@ -127,10 +134,7 @@ bool readString(const char* path, std::string& out) {
         if (size == out.size()) {
             out.resize(2 * size);
         }
-        const ssize_t n = ::read(fd, out.data() + size, out.size() - size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n = readSome(fd, out.data() + size, out.size() - size);
         if (n < 0) {
             ::close(fd);
             return fail("cannot read", path);

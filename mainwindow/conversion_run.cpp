@@ -59,18 +59,6 @@ QString systemReason(int error) {
     return qt_error_string(error);
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : mFd(fd) {}
-    ~FileDescriptor() { ::close(mFd); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return mFd; }
-
-private:
-    int mFd;
-};
-
 // Reasons only: the caller puts the path in front.
 std::string readRegularFile(const QString& path) {
     // Non-blocking, so that a FIFO cannot hold the open until some writer comes; what was

@@ -24,18 +24,6 @@ constexpr std::size_t kLargestWrite = std::size_t(1) << 30;
     throw IOException(qt_error_string(error).toStdString(), error);
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : mFd(fd) {}
-    ~Descriptor() { ::close(mFd); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return mFd; }
-
-private:
-    int mFd;
-};
-
 // Where a save to path ends up: its links followed one by one, as QSaveFile follows them.
 QString resolvedTarget(const QString& path) {
     QFileInfo info(path);
@@ -88,7 +76,7 @@ void writeInPlace(const QString& path, const struct stat& checked, QByteArrayVie
         throw IOException(changed);
     if (fd < 0)
         raiseSystemError(errno);
-    const Descriptor file(fd);
+    const FileDescriptor file(fd);
     struct stat opened {};
     if (::fstat(file.get(), &opened) != 0)
         raiseSystemError(errno);
