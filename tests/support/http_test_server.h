@@ -53,6 +53,21 @@ public:
         response.body = body;
         route(path, response);
     }
+    // From path, a chain of hops redirects, each answered delayMs late; answers the path the
+    // last hop leads to, for the caller to route.
+    QByteArray routeSlowRedirects(const QByteArray& path, int hops, int delayMs) {
+        QByteArray from = path;
+        for (int hop = 1; hop <= hops; ++hop) {
+            const QByteArray to = "/hop" + QByteArray::number(hop);
+            Response late;
+            late.status = 302;
+            late.delayMs = delayMs;
+            late.location = base() + to;
+            route(from, late);
+            from = to;
+        }
+        return from;
+    }
 
     // Paths of the requests received, in order.
     QList<QByteArray> requests;

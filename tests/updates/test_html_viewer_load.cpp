@@ -61,15 +61,7 @@ private slots:
             answer.status = 404;
         } else {
             // Each hop is quick enough on its own; together they take 6 s.
-            constexpr int kHops = 15;
-            for (int hop = 1; hop <= kHops; ++hop) {
-                HttpTestServer::Response late;
-                late.status = 302;
-                late.delayMs = 400;
-                late.location = mServer.base() + "/hop" + QByteArray::number(hop);
-                mServer.route(hop == 1 ? path : "/hop" + QByteArray::number(hop - 1), late);
-            }
-            path = "/hop" + QByteArray::number(kHops);
+            path = mServer.routeSlowRedirects(path, 15, 400);
         }
         mServer.route(path, answer);
 

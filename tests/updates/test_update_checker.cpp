@@ -455,15 +455,7 @@ private slots:
             answer.body = page("<span class=\"label\">9.0</span>" + QByteArray(1000, 'x'));
         } else {
             // Each hop is quick enough on its own; together they take 6 s.
-            constexpr int kHops = 15;
-            for (int hop = 1; hop <= kHops; ++hop) {
-                HttpTestServer::Response late;
-                late.status = 302;
-                late.delayMs = 400;
-                late.location = mServer->base() + "/hop" + QByteArray::number(hop);
-                mServer->route(hop == 1 ? kChangeLog : "/hop" + QByteArray::number(hop - 1), late);
-            }
-            mServer->route("/hop" + QByteArray::number(kHops), "1.0.1");
+            mServer->route(mServer->routeSlowRedirects(kChangeLog, 15, 400), "1.0.1");
         }
         if (kind != "redirects")
             mServer->route(kChangeLog, answer);
