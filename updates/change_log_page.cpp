@@ -26,6 +26,9 @@ constexpr int kMaxParserDepth = 256;
 // Longer link targets and anchor names are dropped; the link text stays.
 constexpr std::size_t kLongestHref = 2048;
 constexpr std::size_t kLongestAnchorName = 256;
+// Elements nest one level less deep: the last is kept for the anchors of ids, so that a link to
+// any part of the page finds it.
+constexpr std::size_t kDeepest = kMaxDepth - 1;
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -416,7 +419,7 @@ public:
         case Kind::Table:
             if (inTableGap() && !openImplicitCell())
                 return;
-            if (mTables < kMaxTableDepth && mShown.size() + 3 <= std::size_t(kMaxDepth)) {
+            if (mTables < kMaxTableDepth && depth() + 3 <= kDeepest) {
                 mOut += "<table";
                 if (const char* border = attribute(attributes, "border");
                     border && border[0] >= '0' && border[0] <= '9' && border[1] == 0)
@@ -424,8 +427,8 @@ public:
                 mOut += '>';
                 ++mTables;
                 show(open, Kind::Table, "table");
-            } else {
-                block(open, "div");
+            } else if (!block(open, "div")) {
+                return;
             }
             break;
         case Kind::Row:
@@ -433,8 +436,8 @@ public:
                 closeImplicit(mShown.back());
                 mOut += "<tr>";
                 show(open, Kind::Row, "tr");
-            } else {
-                block(open, "div");
+            } else if (!block(open, "div")) {
+                return;
             }
             break;
         case Kind::Cell:
@@ -445,10 +448,12 @@ public:
                 if (table.implicitCell) {
                     mOut += "</td>";
                     table.implicitCell = false;
+                    --mImplicit;
                 }
                 if (!table.implicitRow) {
                     mOut += "<tr>";
                     table.implicitRow = true;
+                    ++mImplicit;
                     table.cells = 0;
                 }
                 startCell(table, open, tag);
@@ -459,22 +464,22 @@ public:
                 if (row.implicitCell) {
                     mOut += "</td>";
                     row.implicitCell = false;
+                    --mImplicit;
                 }
                 startCell(row, open, tag);
-            } else {
-                block(open, "div");
+            } else if (!block(open, "div")) {
+                return;
             }
             break;
         case Kind::Block:
-            if (inTableGap() && !openImplicitCell())
+            if (!block(open, tag))
                 return;
-            block(open, tag);
             break;
         case Kind::Inline:
         case Kind::Anchor:
             if (inTableGap() && !openImplicitCell())
                 return;
-            if (mShown.size() < std::size_t(kMaxDepth)) {
+            if (depth() < kDeepest) {
                 mOut += '<';
                 mOut += tag;
                 if (kind == Kind::Anchor) {
@@ -632,11 +637,14 @@ private:
         mShown.push_back(Shown{kind, tag});
     }
 
-    void block(Open& open, const char* tag) {
+    // False when the page is capped here.
+    bool block(Open& open, const char* tag) {
         open.kind = Kind::Block;
-        if (mShown.size() >= std::size_t(kMaxDepth)) {
+        if (inTableGap() && !openImplicitCell())
+            return false;
+        if (depth() >= kDeepest) {
             mBreakWanted = true;
-            return;
+            return true;
         }
         mOut += '<';
         mOut += tag;
@@ -648,6 +656,7 @@ private:
         mRun = 0;
         mTextSinceBreak = false;
         mBreakWanted = false;
+        return true;
     }
 
     void startCell(Shown& row, Open& open, const char* tag) {
@@ -690,6 +699,7 @@ private:
         if (top.kind == Kind::Table && !top.implicitRow) {
             mOut += "<tr>";
             top.implicitRow = true;
+            ++mImplicit;
             top.cells = 0;
         }
         if (top.cells >= kMaxColumns) {
@@ -699,16 +709,25 @@ private:
         ++top.cells;
         mOut += "<td>";
         top.implicitCell = true;
+        ++mImplicit;
         return true;
     }
 
     void closeImplicit(Shown& shown) {
-        if (shown.implicitCell)
+        if (shown.implicitCell) {
             mOut += "</td>";
-        if (shown.implicitRow)
+            --mImplicit;
+        }
+        if (shown.implicitRow) {
             mOut += "</tr>";
+            --mImplicit;
+        }
         shown.implicitCell = shown.implicitRow = false;
     }
+
+    // Elements open in the page written: those shown and the implicit rows and cells. A
+    // table is opened only with room for its row and cell.
+    std::size_t depth() const { return mShown.size() + std::size_t(mImplicit); }
 
     void closeShown() {
         Shown& shown = mShown.back();
@@ -738,7 +757,8 @@ private:
     // Any element's id is a link target too; Qt knows only named anchors, and an anchor
     // inside a link would end the link.
     void anchorName(const char* id) {
-        if (!id || !id[0] || std::strlen(id) > kLongestAnchorName || mAnchors > 0 || inTableGap())
+        if (!id || !id[0] || std::strlen(id) > kLongestAnchorName || mAnchors > 0 || inTableGap() ||
+            depth() >= std::size_t(kMaxDepth))
             return;
         mOut += "<a name=\"";
         appendEscaped(mOut, id);
@@ -757,7 +777,8 @@ private:
     int mDropped = 0;
     int mTables = 0;
     int mCells = 0;
-    int mMarks = 0; // combining marks since the last other character
+    int mImplicit = 0; // implicit rows and cells open
+    int mMarks = 0;    // combining marks since the last other character
     int mAnchors = 0;
     int mRun = 0;
     bool mTextSinceBreak = false;

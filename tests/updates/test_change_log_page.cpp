@@ -101,6 +101,13 @@ private slots:
             << kMaxTableDepth;
         QTest::newRow("tables 250 deep") << repeated(cell, 250) + "deep inside"
                                          << QStringList{"deep inside"} << false << kMaxTableDepth;
+        QTest::newRow("stray text in a table deep in the page")
+            << repeated("<div>", 12) + "<table>stray" + repeated("<b>", 10) + "text"
+            << QStringList{"stray", "text"} << false << 1;
+        QTest::newRow("ids and stray rows deep in the page")
+            << repeated("<div>", 8) + repeated(cell, 2) + "<tr><div id=\"a\">" +
+                   repeated("<ul><li id=\"b\">", 5) + "deep"
+            << QStringList{"deep"} << false << 2;
         QTest::newRow("10k nested divs") << repeated("<div>", 10'000) + "deep inside"
                                          << QStringList{"deep inside"} << false << 0;
         QTest::newRow("10k nested divs with text at every level")
@@ -224,6 +231,7 @@ private slots:
             << QByteArray("<p><a name=\"top\"></a>Top</p><p><a href=\"#v2\">to 2</a> and "
                           "<a href=\"https://ombrel.app/x?a=1&amp;b=2\">away</a></p>"
                           "<h2><a name=\"v2\">Version 2</a></h2>");
+        QTest::newRow("preformatted") << QByteArray("<pre>int main() {\n    return 0;\n}</pre>");
         QTest::newRow("line breaks and rules") << QByteArray("<p>one<br>two<br/>three</p><hr>"
                                                              "<p>four</p>");
         QTest::newRow("simple table")
