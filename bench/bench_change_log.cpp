@@ -95,6 +95,15 @@ const std::vector<Page>& pages() {
         p.push_back({"one_word_4MiB", filled("<p>", "w")});
         p.push_back({"pre_4MiB", filled("<pre>", "x")});
         p.push_back({"links_4MiB", filled("", "<a href=\"#a\" name=\"a\">x</a>")});
+        p.push_back({"list_items_4MiB", filled("<ul>", "<li>x")});
+        p.push_back({"ordered_items_4MiB", filled("<ol>", "<li>x")});
+        p.push_back({"loose_items_4MiB", filled("", "<li>x")});
+        p.push_back({"items_in_divs_4MiB", filled("<ul>", "<div><li>x</div>")});
+        p.push_back({"line_breaks_4MiB", filled("<p>", "x<br>")});
+        p.push_back({"paragraphs_4MiB", filled("", "<p>x")});
+        p.push_back({"headings_4MiB", filled("", "<h1>x</h1>")});
+        p.push_back({"nested_lists_4MiB", filled("", "<ul><li>x<ul><li>y</ul></ul>")});
+        p.push_back({"emphasis_4MiB", filled("<p>", "<b>x</b> <i>y</i> ")});
         return p;
     }();
     return all;

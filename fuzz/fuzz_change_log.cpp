@@ -1,6 +1,6 @@
 // The change-log page rebuilt from any bytes: the result is balanced markup within every cap
-// (nesting, table depth, row width, cells, unbroken runs, combining marks, text and size), and
-// the rebuild of the result is within them too.
+// (nesting, table depth, row width, cells, list length, unbroken runs, combining marks, text and
+// size), and the rebuild of the result is within them too.
 
 #include "fuzz/check.h"
 #include "tests/support/html_shape.h"
@@ -23,6 +23,7 @@ void requireCapped(const QString& html) {
     require(shape.tableDepth <= kMaxTableDepth, "tables nest at most kMaxTableDepth deep");
     require(shape.widestRow <= kMaxColumns, "a row has at most kMaxColumns cells");
     require(shape.cells <= kMaxCells, "at most kMaxCells cells");
+    require(shape.longestList <= kMaxListItems, "a list has at most kMaxListItems items");
     require(shape.longestRun <= kLongestUnbrokenRun, "no run longer than kLongestUnbrokenRun");
     require(shape.mostMarks <= kMostMarks, "at most kMostMarks combining marks in a row");
     require(shape.textCharacters <= kMaxTextCharacters + int(sizeof kLeftOutLine),

@@ -472,6 +472,8 @@ public:
             }
             break;
         case Kind::Block:
+            if (std::strcmp(tag, "li") == 0)
+                tag = listItem();
             if (!block(open, tag))
                 return;
             break;
@@ -624,7 +626,7 @@ private:
         const char* tag;
         bool implicitRow = false;  // a table's row opened for stray cells or content
         bool implicitCell = false; // a table's or row's cell opened for stray content
-        int cells = 0;             // cells in the (implicit) row
+        int cells = 0;             // cells in the (implicit) row; items of a list
     };
 
     void cap() {
@@ -680,6 +682,30 @@ private:
             return false;
         const Shown& top = mShown.back();
         return (top.kind == Kind::Table || top.kind == Kind::Row) && !top.implicitCell;
+    }
+
+    // Qt numbers a list's items in time quadratic in their number: a list that is full goes on
+    // as a new list, or, when it is not the innermost element, its items become paragraphs.
+    const char* listItem() {
+        for (auto it = mShown.rbegin(); it != mShown.rend(); ++it) {
+            if (std::strcmp(it->tag, "ul") != 0 && std::strcmp(it->tag, "ol") != 0)
+                continue;
+            if (it->cells < kMaxListItems) {
+                ++it->cells;
+                return "li";
+            }
+            if (it != mShown.rbegin())
+                return "div";
+            mOut += "</";
+            mOut += it->tag;
+            mOut += "><";
+            mOut += it->tag;
+            mOut += '>';
+            it->cells = 1;
+            return "li";
+        }
+        // Qt gathers items outside any list into lists of their own.
+        return ++mLooseItems <= kMaxListItems ? "li" : "div";
     }
 
     // Qt lays out table cells slowly: past the cap the page ends.
@@ -777,8 +803,9 @@ private:
     int mDropped = 0;
     int mTables = 0;
     int mCells = 0;
-    int mImplicit = 0; // implicit rows and cells open
-    int mMarks = 0;    // combining marks since the last other character
+    int mLooseItems = 0; // list items outside any list
+    int mImplicit = 0;   // implicit rows and cells open
+    int mMarks = 0;      // combining marks since the last other character
     int mAnchors = 0;
     int mRun = 0;
     bool mTextSinceBreak = false;

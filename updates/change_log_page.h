@@ -19,6 +19,8 @@ inline constexpr int kMaxTableDepth = 3;
 inline constexpr int kMaxColumns = 32;
 // Qt lays out table cells slowly: a page with more cells than this ends there.
 inline constexpr int kMaxCells = 1'000;
+// A list holds at most this many items; further items start a new list.
+inline constexpr int kMaxListItems = 100;
 // Text never runs longer than this without a break opportunity (U+200B is added), nor has more
 // combining marks in a row than kMostMarks (Unicode's stream-safe limit; a space is added).
 inline constexpr int kLongestUnbrokenRun = 200;

@@ -1,8 +1,8 @@
 #pragma once
 // The measures of a rebuilt change-log page (ChangeLogPage::rebuild) that its caps bound: how
-// deep elements and tables nest, the longest run of text without a break opportunity, the most
-// combining marks in a row, the text and the table cells. It reads only the plain markup the
-// rebuild writes: tags without ">" in attribute values, and entities.
+// deep elements and tables nest, the longest list, the longest run of text without a break
+// opportunity, the most combining marks in a row, the text and the table cells. It reads only the
+// plain markup the rebuild writes: tags without ">" in attribute values, and entities.
 
 #include <QChar>
 #include <QSet>
@@ -17,7 +17,8 @@ struct HtmlShape {
     int textCharacters = 0; // characters of text, not counting blanks and U+200B
     int cells = 0;
     int widestRow = 0;
-    QString text; // entities decoded, tags left out
+    int longestList = 0; // items directly in one list
+    QString text;        // entities decoded, tags left out
 
     static HtmlShape of(const QString& html) {
         static const QSet<QString> inlineTags = {"a",   "b",    "i",     "em",  "strong", "u",
@@ -29,6 +30,7 @@ struct HtmlShape {
         int run = 0;
         int marks = 0;
         QList<int> rowCells;
+        QList<int> listItems;
         const auto character = [&](char32_t c) {
             if (c == 0x200B || c == ' ' || c == '\t' || c == '\n' || c == '\r') {
                 run = 0;
@@ -71,8 +73,17 @@ struct HtmlShape {
                         --tables;
                     if (name == QLatin1String("tr") && !rowCells.isEmpty())
                         rowCells.removeLast();
+                    if ((name == QLatin1String("ul") || name == QLatin1String("ol")) &&
+                        !listItems.isEmpty())
+                        listItems.removeLast();
                     continue;
                 }
+                if (name == QLatin1String("li") && !open.isEmpty() &&
+                    (open.last() == QLatin1String("ul") || open.last() == QLatin1String("ol")) &&
+                    !listItems.isEmpty())
+                    shape.longestList = std::max(shape.longestList, ++listItems.last());
+                if (name == QLatin1String("ul") || name == QLatin1String("ol"))
+                    listItems.append(0);
                 open.append(name);
                 shape.depth = std::max(shape.depth, int(open.size()));
                 if (name == QLatin1String("table"))

@@ -118,6 +118,12 @@ private slots:
         QTest::newRow("100k nested lists")
             << repeated("<ul><li>item ", 100'000) << QStringList{QString("item \n").repeated(100)}
             << true << 0;
+        QTest::newRow("20k list items")
+            << "<ul>" + repeated("<li>item ", 20'000)
+            << QStringList{QString("item \n").repeated(1000)} << false << 0;
+        QTest::newRow("20k list items outside any list")
+            << repeated("<li>item ", 20'000) << QStringList{QString("item \n").repeated(1000)}
+            << false << 0;
         QTest::newRow("1M cells") << "<table><tr>" + repeated("<td>cell", 1'000'000)
                                   << QStringList{"cell"} << true << 1;
         QByteArray ordinary = "<html><head><title>Changes</title></head><body>";
@@ -171,6 +177,7 @@ private slots:
         QVERIFY(shape.textCharacters <= kMaxTextCharacters + int(sizeof kLeftOutLine));
         QVERIFY(shape.cells <= kMaxCells);
         QVERIFY(shape.widestRow <= kMaxColumns);
+        QVERIFY(shape.longestList <= kMaxListItems);
         QVERIFY(html.toUtf8().size() <= kMaxOutputBytes + 4096);
 
         const QString text = shownText(html);
