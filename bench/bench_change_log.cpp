@@ -85,7 +85,12 @@ const std::vector<Page>& pages() {
         p.push_back(
             {"stray_ends", repeated("<div>", 100'000) +
                                repeated("</x>", (UrlConnection::kMaxBodyBytes - 500'000) / 4)});
+        p.push_back(
+            {"stray_ends_in_svg", "<svg>" + repeated("<div>", 20'000) + repeated("</x>", 900'000)});
         p.push_back({"attributes_4MiB", distinctAttributes()});
+        p.push_back({"control_characters_4MiB", filled("<p>", "\x01")});
+        p.push_back({"instructions_4MiB", filled("<p>", "<?")});
+        p.push_back({"empty_references_4MiB", filled("<p>", "&#")});
         p.push_back({"split_by_tags", filled("<p>", "a<x>")});
         p.push_back({"split_by_comments", filled("<p>", "a<!---->")});
         p.push_back({"nbsp_4MiB", filled("<p>", "a&nbsp;")});

@@ -26,6 +26,8 @@ constexpr int kMaxParserDepth = 256;
 // Longer link targets and anchor names are dropped; the link text stays.
 constexpr std::size_t kLongestHref = 2048;
 constexpr std::size_t kLongestAnchorName = 256;
+// A page with more markup errors than this ends there.
+constexpr int kMaxParserErrors = 50'000;
 // Elements nest one level less deep: the last is kept for the anchors of ids, so that a link to
 // any part of the page finds it.
 constexpr std::size_t kDeepest = kMaxDepth - 1;
@@ -392,6 +394,10 @@ public:
     // Where a fresh parser must go on, in the parser's input; npos when it need not.
     std::size_t restartAt() const { return mRestartAt; }
     bool stopped() const { return mCapped || mRestartAt != std::string::npos; }
+    void stopForErrors() {
+        if (!stopped())
+            cap();
+    }
 
     void startElement(const char* name, const xmlChar** attributes) {
         if (stopped())
@@ -404,6 +410,18 @@ public:
             cap();
             return;
         }
+        openElement(name, attributes);
+        // The parser is stopped before it holds too many open elements; not in script or style,
+        // whose text a fresh parser would read as markup.
+        if (!stopped() && mParser->nameNr > kMaxParserDepth && std::strcmp(name, "script") != 0 &&
+            std::strcmp(name, "style") != 0) {
+            mRestartAt =
+                mParser->input->consumed + std::size_t(mParser->input->cur - mParser->input->base);
+            xmlStopParser(mParser);
+        }
+    }
+
+    void openElement(const char* name, const xmlChar** attributes) {
         const Element* element = lookUp(name);
         const Kind kind = element ? element->kind : Kind::Transparent;
         // Static names: the parser's own die with it.
@@ -531,14 +549,6 @@ public:
         mOpen.push_back(open);
         if (kind != Kind::Anchor)
             anchorName(attribute(attributes, "id"));
-        // The parser is stopped before it holds too many open elements; not in script or style,
-        // whose text a fresh parser would read as markup.
-        if (mParser->nameNr > kMaxParserDepth && std::strcmp(name, "script") != 0 &&
-            std::strcmp(name, "style") != 0) {
-            mRestartAt =
-                mParser->input->consumed + std::size_t(mParser->input->cur - mParser->input->base);
-            xmlStopParser(mParser);
-        }
     }
 
     void endElement() {
@@ -818,6 +828,7 @@ private:
 struct Session {
     Builder builder;
     bool outOfMemory = false;
+    int errors = 0;
 };
 
 template <typename Fn> void safely(void* data, Fn&& fn) {
@@ -841,8 +852,13 @@ void onEnd(void* data, const xmlChar*) {
 void onText(void* data, const xmlChar* text, int size) {
     safely(data, [&](Builder& b) { b.text(reinterpret_cast<const char*>(text), size); });
 }
-void silent(void*, const char*, ...) {}
-void silentStructured(void*, xmlErrorPtr) {}
+// Errors are not shown, only counted: libxml2 2.9 spends about half a microsecond on each, and a
+// page of little but errors can hold millions.
+void onError(void* data, const char*, ...) {
+    auto* session = static_cast<Session*>(data);
+    if (++session->errors > kMaxParserErrors)
+        session->builder.stopForErrors();
+}
 
 std::string rebuildUtf8(std::string page) {
     xmlInitParser();
@@ -853,10 +869,9 @@ std::string rebuildUtf8(std::string page) {
     handler.characters = onText;
     handler.cdataBlock = onText;
     handler.ignorableWhitespace = onText;
-    handler.warning = silent;
-    handler.error = silent;
-    handler.fatalError = silent;
-    handler.serror = silentStructured;
+    handler.warning = onError;
+    handler.error = onError;
+    handler.fatalError = onError;
     // No network, no implied html and body elements, and no charset switch: the text is UTF-8.
     const int options = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                         HTML_PARSE_NOIMPLIED | HTML_PARSE_IGNORE_ENC | HTML_PARSE_NODEFDTD;
@@ -871,9 +886,9 @@ std::string rebuildUtf8(std::string page) {
         *parser->sax = handler;
         parser->userData = &session;
         htmlCtxtUseOptions(parser, options);
-        parser->sax->warning = silent;
-        parser->sax->error = silent;
-        parser->sax->fatalError = silent;
+        parser->sax->warning = onError;
+        parser->sax->error = onError;
+        parser->sax->fatalError = onError;
         xmlSwitchEncoding(parser, XML_CHAR_ENCODING_UTF8);
         session.builder.startParser(parser, inside);
         htmlParseDocument(parser);

@@ -157,9 +157,12 @@ private slots:
             attributes += " a" + QByteArray::number(n) + "=b";
         QTest::newRow("300k attributes")
             << attributes + ">after</p>" << QStringList{"after"} << false << 0;
+        // libxml2 takes about half a microsecond to report each markup error.
+        QTest::newRow("a page of markup errors")
+            << "<p>text " + repeated("&#;<?", 500'000) << QStringList{"text"} << true << 0;
         QTest::newRow("stray end tags under deep nesting")
-            << repeated("<div>", 5'000) + repeated("</x>", 500'000) + "after"
-            << QStringList{"after"} << false << 0;
+            << repeated("<div>", 5'000) + repeated("</x>", 40'000) + "after" << QStringList{"after"}
+            << false << 0;
     }
     void hostilePagesAreCapped() {
         QFETCH(QByteArray, page);
