@@ -109,6 +109,14 @@ const std::vector<Page>& pages() {
         p.push_back({"headings_4MiB", filled("", "<h1>x</h1>")});
         p.push_back({"nested_lists_4MiB", filled("", "<ul><li>x<ul><li>y</ul></ul>")});
         p.push_back({"emphasis_4MiB", filled("<p>", "<b>x</b> <i>y</i> ")});
+        p.push_back({"rules_4MiB", filled("", "<hr>")});
+        p.push_back({"pre_lines_4MiB", filled("<pre>", "x\n")});
+        p.push_back({"definitions_4MiB", filled("<dl>", "<dt>x<dd>y")});
+        p.push_back({"blockquotes_4MiB", filled("", "<blockquote>x</blockquote>")});
+        p.push_back({"scripts_4MiB", filled("<p>x", "<script>y</script>")});
+        const QByteArray bomb = distinctAttributes().mid(2);
+        p.push_back({"attributes_after_comment", "<!-- <p a=\" -->" + bomb.left(bomb.size() - 40)});
+        p.push_back({"attributes_after_end_tag", "</p <b a=\"> <p" + bomb.left(bomb.size() - 40)});
         return p;
     }();
     return all;

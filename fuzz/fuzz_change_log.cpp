@@ -24,6 +24,7 @@ void requireCapped(const QString& html) {
     require(shape.widestRow <= kMaxColumns, "a row has at most kMaxColumns cells");
     require(shape.cells <= kMaxCells, "at most kMaxCells cells");
     require(shape.longestList <= kMaxListItems, "a list has at most kMaxListItems items");
+    require(shape.preformattedLines <= kMaxElements, "at most kMaxElements preformatted lines");
     require(shape.longestRun <= kLongestUnbrokenRun, "no run longer than kLongestUnbrokenRun");
     require(shape.mostMarks <= kMostMarks, "at most kMostMarks combining marks in a row");
     require(shape.textCharacters <= kMaxTextCharacters + int(sizeof kLeftOutLine),

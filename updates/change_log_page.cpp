@@ -592,6 +592,13 @@ public:
             }
             ++mText;
             if (blank) {
+                // A line of preformatted text costs Qt as much as a paragraph: each counts
+                // as an element.
+                if (mPre > 0 && (character[0] == '\n' || character[0] == '\r') &&
+                    ++mElements > kMaxElements) {
+                    cap();
+                    return;
+                }
                 mRun = 0;
                 mOut += character[0] == '\f' ? ' ' : character[0];
                 continue;
@@ -647,6 +654,8 @@ private:
     void show(Open& open, Kind kind, const char* tag) {
         open.shown = true;
         mShown.push_back(Shown{kind, tag});
+        if (std::strcmp(tag, "pre") == 0)
+            ++mPre;
     }
 
     // False when the page is capped here.
@@ -775,6 +784,8 @@ private:
             --mTables;
         if (shown.kind == Kind::Anchor)
             --mAnchors;
+        if (std::strcmp(shown.tag, "pre") == 0)
+            --mPre;
         if (shown.kind != Kind::Inline && shown.kind != Kind::Anchor) {
             mRun = 0;
             mTextSinceBreak = false;
@@ -817,6 +828,7 @@ private:
     int mImplicit = 0;   // implicit rows and cells open
     int mMarks = 0;      // combining marks since the last other character
     int mAnchors = 0;
+    int mPre = 0; // preformatted elements open
     int mRun = 0;
     bool mTextSinceBreak = false;
     bool mBreakWanted = false;

@@ -26,7 +26,8 @@ inline constexpr int kMaxListItems = 100;
 inline constexpr int kLongestUnbrokenRun = 200;
 inline constexpr int kMostMarks = 30;
 // What is shown of a page at most: characters of text, elements (tags the page opens, shown or
-// not) and bytes of the rebuilt page. A page beyond any of these ends with kLeftOutLine.
+// not, and lines of preformatted text) and bytes of the rebuilt page. A page beyond any of
+// these ends with kLeftOutLine.
 inline constexpr int kMaxTextCharacters = 200'000;
 inline constexpr int kMaxElements = 25'000;
 inline constexpr int kMaxOutputBytes = 1024 * 1024;

@@ -18,7 +18,8 @@ struct HtmlShape {
     int cells = 0;
     int widestRow = 0;
     int longestList = 0; // items directly in one list
-    QString text;        // entities decoded, tags left out
+    int preformattedLines = 0;
+    QString text; // entities decoded, tags left out
 
     static HtmlShape of(const QString& html) {
         static const QSet<QString> inlineTags = {"a",   "b",    "i",     "em",  "strong", "u",
@@ -31,7 +32,10 @@ struct HtmlShape {
         int marks = 0;
         QList<int> rowCells;
         QList<int> listItems;
+        int pre = 0;
         const auto character = [&](char32_t c) {
+            if (pre > 0 && (c == '\n' || c == '\r'))
+                ++shape.preformattedLines;
             if (c == 0x200B || c == ' ' || c == '\t' || c == '\n' || c == '\r') {
                 run = 0;
                 marks = 0;
@@ -71,6 +75,8 @@ struct HtmlShape {
                     open.removeLast();
                     if (name == QLatin1String("table"))
                         --tables;
+                    if (name == QLatin1String("pre"))
+                        --pre;
                     if (name == QLatin1String("tr") && !rowCells.isEmpty())
                         rowCells.removeLast();
                     if ((name == QLatin1String("ul") || name == QLatin1String("ol")) &&
@@ -88,6 +94,8 @@ struct HtmlShape {
                 shape.depth = std::max(shape.depth, int(open.size()));
                 if (name == QLatin1String("table"))
                     shape.tableDepth = std::max(shape.tableDepth, ++tables);
+                if (name == QLatin1String("pre"))
+                    ++pre;
                 if (name == QLatin1String("tr"))
                     rowCells.append(0);
                 if (name == QLatin1String("td") || name == QLatin1String("th")) {

@@ -147,6 +147,9 @@ private slots:
         QTest::newRow("a letter with 400k combining marks")
             << "<p>a" + repeated("\xCC\x81", 400'000) + "</p>"
             << QStringList{"a" + QString(kMostMarks, QChar(0x301))} << true << 0;
+        QTest::newRow("90k lines of preformatted text")
+            << "<pre>" + repeated("x\n", 90'000) + "</pre>"
+            << QStringList{QString("x\n").repeated(1000)} << true << 0;
         QTest::newRow("a word of a megabyte")
             << "<p>" + QByteArray(1024 * 1024, 'w') + "</p>"
             << QStringList{QString(kMaxTextCharacters, 'w')} << true << 0;
@@ -181,6 +184,7 @@ private slots:
         QVERIFY(shape.cells <= kMaxCells);
         QVERIFY(shape.widestRow <= kMaxColumns);
         QVERIFY(shape.longestList <= kMaxListItems);
+        QVERIFY(shape.preformattedLines <= kMaxElements);
         QVERIFY(html.toUtf8().size() <= kMaxOutputBytes + 4096);
 
         const QString text = shownText(html);
