@@ -110,6 +110,12 @@ const std::vector<Page>& pages() {
         p.push_back({"nested_lists_4MiB", filled("", "<ul><li>x<ul><li>y</ul></ul>")});
         p.push_back({"emphasis_4MiB", filled("<p>", "<b>x</b> <i>y</i> ")});
         p.push_back({"rules_4MiB", filled("", "<hr>")});
+        p.push_back({"words_in_nested_tables", filled(repeated(cell, 3), "word ")});
+        p.push_back({"words_in_nested_cells",
+                     filled(repeated("<table><tr><td>x<td>", 3), "<td>word word word ")});
+        p.push_back({"word_in_nested_tables", filled(repeated(cell, 3), "w")});
+        p.push_back({"words_in_a_table", filled(cell, "word ")});
+        p.push_back({"words_in_2_tables", filled(repeated(cell, 2), "word ")});
         p.push_back({"pre_lines_4MiB", filled("<pre>", "x\n")});
         p.push_back({"definitions_4MiB", filled("<dl>", "<dt>x<dd>y")});
         p.push_back({"blockquotes_4MiB", filled("", "<blockquote>x</blockquote>")});

@@ -27,8 +27,8 @@ void requireCapped(const QString& html) {
     require(shape.preformattedLines <= kMaxElements, "at most kMaxElements preformatted lines");
     require(shape.longestRun <= kLongestUnbrokenRun, "no run longer than kLongestUnbrokenRun");
     require(shape.mostMarks <= kMostMarks, "at most kMostMarks combining marks in a row");
-    require(shape.textCharacters <= kMaxTextCharacters + int(sizeof kLeftOutLine),
-            "at most kMaxTextCharacters characters of text");
+    require(shape.weightedText <= kMaxTextCharacters + int(sizeof kLeftOutLine),
+            "at most kMaxTextCharacters characters of text, counted once more per table level");
     require(html.toUtf8().size() <= kMaxOutputBytes + 8192, "at most kMaxOutputBytes");
 }
 

@@ -590,7 +590,9 @@ public:
                 cap();
                 return;
             }
-            ++mText;
+            // Qt lays out a table's cells several times over: inside tables each character
+            // counts once more per level.
+            mText += 1 + mTables;
             if (blank) {
                 // A line of preformatted text costs Qt as much as a paragraph: each counts
                 // as an element.

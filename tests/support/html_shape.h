@@ -15,6 +15,7 @@ struct HtmlShape {
     int longestRun = 0;     // characters without a space, U+200B, line break or block boundary
     int mostMarks = 0;      // combining marks in a row
     int textCharacters = 0; // characters of text, not counting blanks and U+200B
+    int weightedText = 0;   // the same, each counted once more per table it is in
     int cells = 0;
     int widestRow = 0;
     int longestList = 0; // items directly in one list
@@ -42,6 +43,7 @@ struct HtmlShape {
                 return;
             }
             ++shape.textCharacters;
+            shape.weightedText += 1 + tables;
             shape.longestRun = std::max(shape.longestRun, ++run);
             const QChar::Category category = QChar::category(c);
             const bool mark = category == QChar::Mark_NonSpacing ||

@@ -150,6 +150,9 @@ private slots:
         QTest::newRow("90k lines of preformatted text")
             << "<pre>" + repeated("x\n", 90'000) + "</pre>"
             << QStringList{QString("x\n").repeated(1000)} << true << 0;
+        QTest::newRow("words three tables deep")
+            << repeated(cell, 3) + repeated("word ", 100'000) << QStringList{"word word"} << true
+            << kMaxTableDepth;
         QTest::newRow("a word of a megabyte")
             << "<p>" + QByteArray(1024 * 1024, 'w') + "</p>"
             << QStringList{QString(kMaxTextCharacters, 'w')} << true << 0;
@@ -180,7 +183,7 @@ private slots:
         QVERIFY2(shape.longestRun <= kLongestUnbrokenRun,
                  qPrintable(QString::number(shape.longestRun)));
         QVERIFY(shape.mostMarks <= kMostMarks);
-        QVERIFY(shape.textCharacters <= kMaxTextCharacters + int(sizeof kLeftOutLine));
+        QVERIFY(shape.weightedText <= kMaxTextCharacters + int(sizeof kLeftOutLine));
         QVERIFY(shape.cells <= kMaxCells);
         QVERIFY(shape.widestRow <= kMaxColumns);
         QVERIFY(shape.longestList <= kMaxListItems);
