@@ -115,6 +115,7 @@ const std::vector<Page>& pages() {
                      filled(repeated("<table><tr><td>x<td>", 3), "<td>word word word ")});
         p.push_back({"word_in_nested_tables", filled(repeated(cell, 3), "w")});
         p.push_back({"words_in_a_table", filled(cell, "word ")});
+        p.push_back({"lines_in_nested_tables", filled(repeated(cell, 3), "<div>x</div>")});
         p.push_back({"words_in_2_tables", filled(repeated(cell, 2), "word ")});
         p.push_back({"pre_lines_4MiB", filled("<pre>", "x\n")});
         p.push_back({"definitions_4MiB", filled("<dl>", "<dt>x<dd>y")});

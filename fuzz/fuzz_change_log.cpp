@@ -25,6 +25,7 @@ void requireCapped(const QString& html) {
     require(shape.cells <= kMaxCells, "at most kMaxCells cells");
     require(shape.longestList <= kMaxListItems, "a list has at most kMaxListItems items");
     require(shape.preformattedLines <= kMaxElements, "at most kMaxElements preformatted lines");
+    require(shape.weightedLines <= 2 * kMaxElements, "lines bounded by the elements read");
     require(shape.longestRun <= kLongestUnbrokenRun, "no run longer than kLongestUnbrokenRun");
     require(shape.mostMarks <= kMostMarks, "at most kMostMarks combining marks in a row");
     require(shape.weightedText <= kMaxTextCharacters + int(sizeof kLeftOutLine),

@@ -402,10 +402,11 @@ public:
     void startElement(const char* name, const xmlChar** attributes) {
         if (stopped())
             return;
+        // Elements inside tables count once more per level, as characters do.
         if (mUncounted > 0)
             --mUncounted;
         else
-            ++mElements;
+            mElements += 1 + mTables;
         if (mElements > kMaxElements || mOut.size() > std::size_t(kMaxOutputBytes)) {
             cap();
             return;
@@ -597,7 +598,7 @@ public:
                 // A line of preformatted text costs Qt as much as a paragraph: each counts
                 // as an element.
                 if (mPre > 0 && (character[0] == '\n' || character[0] == '\r') &&
-                    ++mElements > kMaxElements) {
+                    (mElements += 1 + mTables) > kMaxElements) {
                     cap();
                     return;
                 }

@@ -25,9 +25,10 @@ inline constexpr int kMaxListItems = 100;
 // combining marks in a row than kMostMarks (Unicode's stream-safe limit; a space is added).
 inline constexpr int kLongestUnbrokenRun = 200;
 inline constexpr int kMostMarks = 30;
-// What is shown of a page at most: characters of text (in tables each counts once more per
-// level), elements (tags the page opens, shown or not, and lines of preformatted text) and
-// bytes of the rebuilt page. A page beyond any of these ends with kLeftOutLine.
+// What is shown of a page at most: characters of text, elements (tags the page opens, shown or
+// not, and lines of preformatted text) and bytes of the rebuilt page; inside tables each
+// character and element counts once more per level, as Qt lays out a table's cells several
+// times over. A page beyond any of these ends with kLeftOutLine.
 inline constexpr int kMaxTextCharacters = 200'000;
 inline constexpr int kMaxElements = 25'000;
 inline constexpr int kMaxOutputBytes = 1024 * 1024;

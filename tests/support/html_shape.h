@@ -20,7 +20,8 @@ struct HtmlShape {
     int widestRow = 0;
     int longestList = 0; // items directly in one list
     int preformattedLines = 0;
-    QString text; // entities decoded, tags left out
+    int weightedLines = 0; // line breaks and preformatted lines, each counted once more per table
+    QString text;          // entities decoded, tags left out
 
     static HtmlShape of(const QString& html) {
         static const QSet<QString> inlineTags = {"a",   "b",    "i",     "em",  "strong", "u",
@@ -35,8 +36,10 @@ struct HtmlShape {
         QList<int> listItems;
         int pre = 0;
         const auto character = [&](char32_t c) {
-            if (pre > 0 && (c == '\n' || c == '\r'))
+            if (pre > 0 && (c == '\n' || c == '\r')) {
                 ++shape.preformattedLines;
+                shape.weightedLines += 1 + tables;
+            }
             if (c == 0x200B || c == ' ' || c == '\t' || c == '\n' || c == '\r') {
                 run = 0;
                 marks = 0;
@@ -67,6 +70,8 @@ struct HtmlShape {
                     tag.mid(closing ? 1 : 0).section(QLatin1Char(' '), 0, 0).toLower();
                 if (!inlineTags.contains(name))
                     run = 0;
+                if (name == QLatin1String("br"))
+                    shape.weightedLines += 1 + tables;
                 if (name == QLatin1String("br") || name == QLatin1String("hr"))
                     continue;
                 if (closing) {

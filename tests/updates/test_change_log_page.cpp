@@ -150,6 +150,9 @@ private slots:
         QTest::newRow("90k lines of preformatted text")
             << "<pre>" + repeated("x\n", 90'000) + "</pre>"
             << QStringList{QString("x\n").repeated(1000)} << true << 0;
+        QTest::newRow("lines three tables deep")
+            << repeated(cell, 3) + repeated("<div>", kMaxDepth) + repeated("<div>x</div>", 100'000)
+            << QStringList{"x\nx"} << true << kMaxTableDepth;
         QTest::newRow("words three tables deep")
             << repeated(cell, 3) + repeated("word ", 100'000) << QStringList{"word word"} << true
             << kMaxTableDepth;
@@ -188,6 +191,8 @@ private slots:
         QVERIFY(shape.widestRow <= kMaxColumns);
         QVERIFY(shape.longestList <= kMaxListItems);
         QVERIFY(shape.preformattedLines <= kMaxElements);
+        // A hidden element's start and end may each break a line.
+        QVERIFY(shape.weightedLines <= 2 * kMaxElements);
         QVERIFY(html.toUtf8().size() <= kMaxOutputBytes + 4096);
 
         const QString text = shownText(html);
