@@ -29,7 +29,7 @@ void requireCapped(const QString& html) {
     require(shape.longestRun <= kLongestUnbrokenRun, "no run longer than kLongestUnbrokenRun");
     require(shape.mostMarks <= kMostMarks, "at most kMostMarks combining marks in a row");
     require(shape.weightedText <= kMaxTextCharacters + int(sizeof kLeftOutLine),
-            "at most kMaxTextCharacters characters of text, counted once more per table level");
+            "at most kMaxTextCharacters characters of text, doubled per table level");
     require(html.toUtf8().size() <= kMaxOutputBytes + 8192, "at most kMaxOutputBytes");
 }
 

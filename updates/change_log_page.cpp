@@ -402,11 +402,11 @@ public:
     void startElement(const char* name, const xmlChar** attributes) {
         if (stopped())
             return;
-        // Elements inside tables count once more per level, as characters do.
+        // Elements inside tables count double per level, as characters do.
         if (mUncounted > 0)
             --mUncounted;
         else
-            mElements += 1 + mTables;
+            mElements += (1 << mTables);
         if (mElements > kMaxElements || mOut.size() > std::size_t(kMaxOutputBytes)) {
             cap();
             return;
@@ -592,13 +592,13 @@ public:
                 return;
             }
             // Qt lays out a table's cells several times over: inside tables each character
-            // counts once more per level.
-            mText += 1 + mTables;
+            // counts double per level.
+            mText += (1 << mTables);
             if (blank) {
                 // A line of preformatted text costs Qt as much as a paragraph: each counts
                 // as an element.
                 if (mPre > 0 && (character[0] == '\n' || character[0] == '\r') &&
-                    (mElements += 1 + mTables) > kMaxElements) {
+                    (mElements += (1 << mTables)) > kMaxElements) {
                     cap();
                     return;
                 }

@@ -27,8 +27,8 @@ inline constexpr int kLongestUnbrokenRun = 200;
 inline constexpr int kMostMarks = 30;
 // What is shown of a page at most: characters of text, elements (tags the page opens, shown or
 // not, and lines of preformatted text) and bytes of the rebuilt page; inside tables each
-// character and element counts once more per level, as Qt lays out a table's cells several
-// times over. A page beyond any of these ends with kLeftOutLine.
+// character and element counts double per level, as Qt lays out a table's cells over and over.
+// A page beyond any of these ends with kLeftOutLine.
 inline constexpr int kMaxTextCharacters = 200'000;
 inline constexpr int kMaxElements = 25'000;
 inline constexpr int kMaxOutputBytes = 1024 * 1024;

@@ -15,12 +15,12 @@ struct HtmlShape {
     int longestRun = 0;     // characters without a space, U+200B, line break or block boundary
     int mostMarks = 0;      // combining marks in a row
     int textCharacters = 0; // characters of text, not counting blanks and U+200B
-    int weightedText = 0;   // the same, each counted once more per table it is in
+    int weightedText = 0;   // the same, each doubled per table it is in
     int cells = 0;
     int widestRow = 0;
     int longestList = 0; // items directly in one list
     int preformattedLines = 0;
-    int weightedLines = 0; // line breaks and preformatted lines, each counted once more per table
+    int weightedLines = 0; // line breaks and preformatted lines, each doubled per table
     QString text;          // entities decoded, tags left out
 
     static HtmlShape of(const QString& html) {
@@ -38,7 +38,7 @@ struct HtmlShape {
         const auto character = [&](char32_t c) {
             if (pre > 0 && (c == '\n' || c == '\r')) {
                 ++shape.preformattedLines;
-                shape.weightedLines += 1 + tables;
+                shape.weightedLines += (1 << tables);
             }
             if (c == 0x200B || c == ' ' || c == '\t' || c == '\n' || c == '\r') {
                 run = 0;
@@ -46,7 +46,7 @@ struct HtmlShape {
                 return;
             }
             ++shape.textCharacters;
-            shape.weightedText += 1 + tables;
+            shape.weightedText += (1 << tables);
             shape.longestRun = std::max(shape.longestRun, ++run);
             const QChar::Category category = QChar::category(c);
             const bool mark = category == QChar::Mark_NonSpacing ||
@@ -71,7 +71,7 @@ struct HtmlShape {
                 if (!inlineTags.contains(name))
                     run = 0;
                 if (name == QLatin1String("br"))
-                    shape.weightedLines += 1 + tables;
+                    shape.weightedLines += (1 << tables);
                 if (name == QLatin1String("br") || name == QLatin1String("hr"))
                     continue;
                 if (closing) {
