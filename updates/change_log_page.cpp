@@ -62,43 +62,45 @@ bool startsWithNoCase(std::string_view s, std::size_t at, std::string_view word)
 // reads as a tag escapes the cut.
 class AttributeCap {
 public:
-    explicit AttributeCap(std::string_view in) : in(in) { out.reserve(in.size()); }
+    explicit AttributeCap(std::string_view page) : mIn(page) { mOut.reserve(page.size()); }
 
     std::string run() {
-        while (i < in.size()) {
-            const std::size_t lt = in.find('<', i);
+        while (mAt < mIn.size()) {
+            const std::size_t lt = mIn.find('<', mAt);
             if (lt == std::string_view::npos) {
-                copyTo(in.size());
+                copyTo(mIn.size());
                 break;
             }
             copyTo(lt);
-            if (in.compare(i, 4, "<!--") == 0)
-                copyTo(commentEnd(i + 4));
-            else if (startsWithNoCase(in, i, "<!DOCTYPE"))
-                copyTo(doctypeEnd(i + 9));
-            else if (in.compare(i, 2, "</") == 0)
-                copyTo(i + 2 < in.size() && isNameStart(in[i + 2]) ? pastNext('>', i + 2) : i + 2);
-            else if (in.compare(i, 2, "<?") == 0)
-                copyTo(i + 2 < in.size() && isNameStart(in[i + 2]) ? pastNext('>', i + 2) : i + 2);
-            else if (i + 1 < in.size() && isAsciiLetter(in[i + 1]))
+            if (mIn.compare(mAt, 4, "<!--") == 0)
+                copyTo(commentEnd(mAt + 4));
+            else if (startsWithNoCase(mIn, mAt, "<!DOCTYPE"))
+                copyTo(doctypeEnd(mAt + 9));
+            else if (mIn.compare(mAt, 2, "</") == 0)
+                copyTo(mAt + 2 < mIn.size() && isNameStart(mIn[mAt + 2]) ? pastNext('>', mAt + 2)
+                                                                         : mAt + 2);
+            else if (mIn.compare(mAt, 2, "<?") == 0)
+                copyTo(mAt + 2 < mIn.size() && isNameStart(mIn[mAt + 2]) ? pastNext('>', mAt + 2)
+                                                                         : mAt + 2);
+            else if (mAt + 1 < mIn.size() && isAsciiLetter(mIn[mAt + 1]))
                 startTag();
             else
-                copyTo(i + 1);
+                copyTo(mAt + 1);
         }
-        return std::move(out);
+        return std::move(mOut);
     }
 
 private:
     void copyTo(std::size_t end) {
-        out.append(in.substr(i, end - i));
-        i = end;
+        mOut.append(mIn.substr(mAt, end - mAt));
+        mAt = end;
     }
     std::size_t pastNext(char c, std::size_t from) const {
-        const std::size_t at = in.find(c, from);
-        return at == std::string_view::npos ? in.size() : at + 1;
+        const std::size_t at = mIn.find(c, from);
+        return at == std::string_view::npos ? mIn.size() : at + 1;
     }
     std::size_t skipBlanks(std::size_t at) const {
-        while (at < in.size() && isBlank(in[at]))
+        while (at < mIn.size() && isBlank(mIn[at]))
             ++at;
         return at;
     }
@@ -106,48 +108,48 @@ private:
     // many comments would be read once per comment.
     std::size_t commentEnd(std::size_t from) {
         if (mDashes < from)
-            mDashes = in.find("-->", from);
+            mDashes = mIn.find("-->", from);
         if (mBang < from)
-            mBang = in.find("--!>", from);
+            mBang = mIn.find("--!>", from);
         if (mDashes == std::string_view::npos && mBang == std::string_view::npos)
-            return in.size();
+            return mIn.size();
         return mDashes < mBang ? mDashes + 3 : mBang + 4;
     }
     std::size_t literalEnd(std::size_t at) const {
-        if (at < in.size() && (in[at] == '"' || in[at] == '\''))
-            return pastNext(in[at], at + 1);
+        if (at < mIn.size() && (mIn[at] == '"' || mIn[at] == '\''))
+            return pastNext(mIn[at], at + 1);
         return at;
     }
     std::size_t doctypeEnd(std::size_t at) const {
         at = skipBlanks(at);
-        while (at < in.size() && !isBlank(in[at]) && in[at] != '>' && in[at] != '"' &&
-               in[at] != '\'')
+        while (at < mIn.size() && !isBlank(mIn[at]) && mIn[at] != '>' && mIn[at] != '"' &&
+               mIn[at] != '\'')
             ++at;
         at = skipBlanks(at);
-        if (startsWithNoCase(in, at, "SYSTEM")) {
+        if (startsWithNoCase(mIn, at, "SYSTEM")) {
             at = literalEnd(skipBlanks(at + 6));
-        } else if (startsWithNoCase(in, at, "PUBLIC")) {
+        } else if (startsWithNoCase(mIn, at, "PUBLIC")) {
             at = literalEnd(skipBlanks(at + 6));
             at = literalEnd(skipBlanks(at));
         }
         return pastNext('>', at);
     }
     bool atTagEnd(std::size_t at) const {
-        return at >= in.size() || in[at] == '>' ||
-               (in[at] == '/' && at + 1 < in.size() && in[at + 1] == '>');
+        return at >= mIn.size() || mIn[at] == '>' ||
+               (mIn[at] == '/' && at + 1 < mIn.size() && mIn[at + 1] == '>');
     }
     // A name as the parser reads it: at most 100 characters; the rest starts another name.
     std::size_t nameEnd(std::size_t at) const {
-        const std::size_t limit = std::min(in.size(), at + 100);
-        while (at < limit && isNameChar(in[at]))
+        const std::size_t limit = std::min(mIn.size(), at + 100);
+        while (at < limit && isNameChar(mIn[at]))
             ++at;
         return at;
     }
 
     void startTag() {
-        const std::size_t nameStart = i + 1;
+        const std::size_t nameStart = mAt + 1;
         std::size_t at = nameEnd(nameStart);
-        std::string name(in.substr(nameStart, at - nameStart));
+        std::string name(mIn.substr(nameStart, at - nameStart));
         std::transform(name.begin(), name.end(), name.begin(),
                        [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
         copyTo(at);
@@ -156,47 +158,47 @@ private:
             at = skipBlanks(at);
             if (atTagEnd(at))
                 break;
-            if (isNameStart(in[at])) {
+            if (isNameStart(mIn[at])) {
                 at = skipBlanks(nameEnd(at));
-                if (at < in.size() && in[at] == '=') {
+                if (at < mIn.size() && mIn[at] == '=') {
                     at = skipBlanks(at + 1);
-                    if (at < in.size() && (in[at] == '"' || in[at] == '\'')) {
+                    if (at < mIn.size() && (mIn[at] == '"' || mIn[at] == '\'')) {
                         at = literalEnd(at);
                     } else {
-                        while (at < in.size() && !isBlank(in[at]) && in[at] != '>')
+                        while (at < mIn.size() && !isBlank(mIn[at]) && mIn[at] != '>')
                             ++at;
                     }
                 }
                 ++attributes;
             } else {
-                while (!atTagEnd(at) && !isBlank(in[at]))
+                while (!atTagEnd(at) && !isBlank(mIn[at]))
                     ++at;
             }
             if (attributes <= kMaxAttributes)
                 copyTo(at);
             else
-                i = at;
+                mAt = at;
         }
-        if (at >= in.size())
+        if (at >= mIn.size())
             return;
-        if (in[at] == '>') {
+        if (mIn[at] == '>') {
             copyTo(at + 1);
             // Script and style text runs to the next "</" and a letter.
             if (name == "script" || name == "style") {
-                std::size_t end = i;
-                while ((end = in.find("</", end)) != std::string_view::npos &&
-                       !(end + 2 < in.size() && isAsciiLetter(in[end + 2])))
+                std::size_t end = mAt;
+                while ((end = mIn.find("</", end)) != std::string_view::npos &&
+                       !(end + 2 < mIn.size() && isAsciiLetter(mIn[end + 2])))
                     end += 2;
-                copyTo(end == std::string_view::npos ? in.size() : end);
+                copyTo(end == std::string_view::npos ? mIn.size() : end);
             }
         } else {
             copyTo(at + 2);
         }
     }
 
-    std::string_view in;
-    std::string out;
-    std::size_t i = 0;
+    std::string_view mIn;
+    std::string mOut;
+    std::size_t mAt = 0;
     std::size_t mDashes = 0; // the next "-->" at or after the last search, or npos
     std::size_t mBang = 0;   // the same for "--!>"
 };
