@@ -5,6 +5,7 @@
 #include "updates/change_log_page.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextList>
@@ -199,6 +200,39 @@ private slots:
         for (const QString& piece : kept)
             QVERIFY2(text.contains(piece), qPrintable(piece.left(80)));
         QCOMPARE(text.endsWith(QLatin1String(kLeftOutLine)), cut);
+    }
+
+    // libxml2 checks each attribute of a tag against all before it: a tag keeps its first 64,
+    // wherever the parser finds it, so a link named after a flood of attributes is lost.
+    void attributeFloodsAreCut_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<int>("attributes");
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("a few") << QByteArray() << 10 << true;
+        QTest::newRow("a flood") << QByteArray() << 100 << false;
+        QTest::newRow("a flood after a comment holding a quote")
+            << QByteArray("<!-- <p title=\" -->") << 100 << false;
+        QTest::newRow("a flood after an end tag holding a quote")
+            << QByteArray("</p title=\">") << 100 << false;
+        QTest::newRow("a flood after a declaration holding a quote")
+            << QByteArray("<!DOCTYPE html \"x>") << 100 << false;
+        QTest::newRow("a flood after a quoted value holding a tag")
+            << QByteArray("<p title=\"<p a='\">") << 100 << false;
+    }
+    void attributeFloodsAreCut() {
+        QFETCH(QByteArray, before);
+        QFETCH(int, attributes);
+        QFETCH(bool, linked);
+        QByteArray page = before + "<a";
+        for (int n = 0; n < attributes; ++n)
+            page += " a" + QByteArray::number(n) + "=\"'\"";
+        page += " href=\"https://ombrel.app/\">link</a>";
+        QTextDocument document;
+        document.setHtml(rebuild(page));
+        const QTextCursor link = document.find("link");
+        QVERIFY(!link.isNull());
+        QCOMPARE(link.charFormat().anchorHref(),
+                 linked ? QString("https://ombrel.app/") : QString());
     }
 
     // Runs are broken after kLongestUnbrokenRun characters wherever they fall; shorter runs,
