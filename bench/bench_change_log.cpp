@@ -9,7 +9,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QFile>
 #include <QTextBrowser>
 #include <QTextDocument>
 
