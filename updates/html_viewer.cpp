@@ -1,9 +1,9 @@
 #include "updates/html_viewer.h"
 
 #include "platform/guard.h"
+#include "updates/change_log_page.h"
 
 #include <QImage>
-#include <QStringDecoder>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -64,49 +64,14 @@ void HTMLViewer::followLink(const QUrl& link) {
 void HTMLViewer::pageReceived(const QUrl& url, int httpStatus, const QByteArray& body) {
     if (httpStatus < 200 || httpStatus > 299)
         return;
-    // The page's own charset declaration or byte-order mark decides; UTF-8 otherwise.
-    QStringDecoder decoder = QStringDecoder::decoderForHtml(body);
-    const QString html = decoder.isValid() ? QString(decoder(body)) : QString::fromUtf8(body);
+    // Never the page itself: Qt's layout takes exponential time on nested tables.
+    const QString html = ChangeLogPage::rebuild(body);
     mUrl = url;
     document()->setBaseUrl(url);
-    setHtml(breakLongRuns(html));
+    setHtml(html);
     if (url.hasFragment())
         scrollToAnchor(url.fragment());
     emit DocumentComplete(this, url.toString());
-}
-
-QString HTMLViewer::breakLongRuns(const QString& html) {
-    constexpr int kLongestEntity = 32;
-    QString out;
-    qsizetype run = 0;     // characters of text since the last break opportunity
-    qsizetype entity = -1; // characters since an unfinished '&', or -1
-    bool inTag = false;
-    for (const QChar c : html) {
-        if (inTag) {
-            inTag = c != QLatin1Char('>');
-        } else if (c == QLatin1Char('<')) {
-            inTag = true;
-            run = 0;
-            entity = -1;
-        } else if (c.isSpace()) {
-            run = 0;
-            entity = -1;
-        } else {
-            // Never inside an entity ("&amp;") or a surrogate pair.
-            const bool continuesEntity = entity >= 0;
-            if (c == QLatin1Char('&'))
-                entity = 0;
-            else if (continuesEntity && (c == QLatin1Char(';') || ++entity > kLongestEntity))
-                entity = -1;
-            if (run >= kLongestUnbrokenRun && !continuesEntity && !c.isLowSurrogate()) {
-                out.append(QChar(0x200B));
-                run = 0;
-            }
-            ++run;
-        }
-        out.append(c);
-    }
-    return out;
 }
 
 QVariant HTMLViewer::loadResource(int type, const QUrl&) {

@@ -1,8 +1,9 @@
 #pragma once
 // The change-log viewer: a read-only rich-text view that fetches a page over http or https and
-// shows it with its address as the base URL. No browser engine: a change log needs none. It
-// runs no script and loads no images, style sheets or other resources; a followed link loads the
-// same way, and only for http and https, so a remote page cannot reach local files or qrc.
+// shows it, rebuilt by ChangeLogPage::rebuild, with its address as the base URL. No browser
+// engine: a change log needs none. It runs no script and loads no images, style sheets or other
+// resources; a followed link loads the same way, and only for http and https, so a remote page
+// cannot reach local files or qrc.
 
 #include "updates/url_connection.h"
 
@@ -21,13 +22,6 @@ public:
     void LoadURL(const QUrl& url);
     // The address of the page shown; empty until a load has succeeded.
     QUrl url() const { return mUrl; }
-
-    // Text runs longer than this without a break are given a break opportunity (U+200B) every
-    // this many characters: Qt's line breaking takes time quadratic in a run's length, so one
-    // unbroken megabyte would freeze the window for a minute. Real change logs have no such runs.
-    static constexpr int kLongestUnbrokenRun = 1000;
-    // The page's text runs (not tags or entities) cut as above.
-    static QString breakLongRuns(const QString& html);
 
     // The viewer's own Edit items; each reports the item as handled.
     bool EditClear_Action();

@@ -11,6 +11,7 @@
 #include "tests/support/http_test_server.h"
 #include "tests/support/https_test_server.h"
 #include "tests/support/url_catcher.h"
+#include "updates/change_log_page.h"
 #include "updates/html_viewer.h"
 #include "updates/localized_string.h"
 #include "updates/qvupdates.h"
@@ -393,46 +394,21 @@ private slots:
         QCOMPARE(icon.value<QImage>().size(), QSize(1, 1));
     }
 
-    // Text runs longer than the limit get a break opportunity; tags, entities and surrogate
-    // pairs are never cut, and shorter runs stay as they are.
-    void longRunsGetBreaks_data() {
-        constexpr int n = HTMLViewer::kLongestUnbrokenRun;
-        const QString zwsp(QChar(0x200B));
-        const QString x = QString(n, 'x');
-        QTest::addColumn<QString>("html");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("ordinary text") << "<p>Fixed <b>two</b> bugs.</p>"
-                                       << "<p>Fixed <b>two</b> bugs.</p>";
-        QTest::newRow("a run of exactly the limit") << x + " y" << x + " y";
-        QTest::newRow("one more") << x + "y" << x + zwsp + "y";
-        QTest::newRow("three times the limit") << x + x + x << x + zwsp + x + zwsp + x;
-        QTest::newRow("tags end a run") << x + "<b>" + x + "</b>" << x + "<b>" + x + "</b>";
-        const QString longLink = "<a href=\"https://ombrel.app/" + x + x + "\">log</a>";
-        QTest::newRow("long attribute") << longLink << longLink;
-        QTest::newRow("entity across the limit")
-            << QString(n - 2, 'x') + "&amp;y" << QString(n - 2, 'x') + "&amp;" + zwsp + "y";
-        QTest::newRow("surrogate pair across the limit")
-            << QString(n - 1, 'x') + QString::fromUtf8("\xF0\x9F\x98\x80") + "z"
-            << QString(n - 1, 'x') + QString::fromUtf8("\xF0\x9F\x98\x80") + zwsp + "z";
-    }
-    void longRunsGetBreaks() {
-        QFETCH(QString, html);
-        QFETCH(QString, shown);
-        QCOMPARE(HTMLViewer::breakLongRuns(html), shown);
-    }
-
-    // Unbroken, a megabyte of one word took Qt's line breaking about a minute.
+    // Unbroken, a megabyte of one word took Qt's line breaking about a minute. It is shown up
+    // to the text cap, with break opportunities, and the closing line.
     void megabyteWordIsShownPromptly() {
         const QByteArray word(1000 * 1000, 'w');
         mServer->route(kChangeLog, "<p>" + word + "</p>");
         QVUpdates* window = makeWindow();
         QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 20000);
         QString text = window->ctlNotes()->toPlainText();
+        QVERIFY(text.contains(QChar(0x200B)));
         text.remove(QChar(0x200B));
-        QCOMPARE(text, QString::fromLatin1(word));
+        QCOMPARE(text, QString(ChangeLogPage::kMaxTextCharacters, 'w') + "\n" +
+                           ChangeLogPage::kLeftOutLine);
     }
 
-    // A huge page is cut at the cap and shown as far as it arrived.
+    // A huge page is cut at the cap, and what arrived is shown up to the text cap.
     void hugePageIsCutAndShown() {
         QByteArray body = "<html><body><p>HEAD</p><pre>";
         const QByteArray line(1023, 'x');
@@ -444,10 +420,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 20000);
         QString text = window->ctlNotes()->toPlainText();
         text.remove(QChar(0x200B)); // the lines are longer than an unbroken run may be
-        QVERIFY(text.startsWith("HEAD"));
+        QVERIFY(text.startsWith("HEAD\n" + QString(1023, 'x') + "\n"));
         QVERIFY(!text.contains("TAIL"));
-        QVERIFY(text.size() <= UrlConnection::kMaxBodyBytes);
-        QVERIFY(text.size() > UrlConnection::kMaxBodyBytes / 2);
+        QVERIFY(text.endsWith(ChangeLogPage::kLeftOutLine));
+        QVERIFY(text.size() <= ChangeLogPage::kMaxTextCharacters + 100);
     }
 
     void explanationNamesTheVersion_data() {
