@@ -20,17 +20,9 @@
 
 namespace {
 
-QByteArray repeated(const QByteArray& piece, qsizetype times) {
-    QByteArray out;
-    out.reserve(piece.size() * times);
-    for (qsizetype k = 0; k < times; ++k)
-        out += piece;
-    return out;
-}
-
 // As much of piece, repeated, as fits in the viewer's cap.
 QByteArray filled(const QByteArray& head, const QByteArray& piece) {
-    return head + repeated(piece, (UrlConnection::kMaxBodyBytes - head.size()) / piece.size());
+    return head + piece.repeated((UrlConnection::kMaxBodyBytes - head.size()) / piece.size());
 }
 
 QByteArray ordinaryEntry(int n) {
@@ -68,24 +60,24 @@ const std::vector<Page>& pages() {
         std::vector<Page> p;
         p.push_back({"ordinary_20KiB", ordinaryPage(20 * 1024)});
         p.push_back({"ordinary_4MiB", ordinaryPage(UrlConnection::kMaxBodyBytes)});
-        p.push_back({"tables_18", repeated(cell, 18) + "x"});
-        p.push_back({"tables_20", repeated(cell, 20) + "x"});
-        p.push_back({"tables_250", repeated(cell, 250) + "x"});
+        p.push_back({"tables_18", cell.repeated(18) + "x"});
+        p.push_back({"tables_20", cell.repeated(20) + "x"});
+        p.push_back({"tables_250", cell.repeated(250) + "x"});
         p.push_back({"tables_4MiB", filled("", cell)});
-        p.push_back({"divs_10k", repeated("<div>", 10'000) + "x"});
+        p.push_back({"divs_10k", QByteArray("<div>").repeated(10'000) + "x"});
         p.push_back({"divs_4MiB", filled("", "<div>x")});
-        p.push_back({"lists_5k", repeated("<ul><li>", 5'000) + "x"});
-        p.push_back({"lists_100k", repeated("<ul><li>", 100'000) + "x"});
-        p.push_back({"cells_1M", "<table><tr>" + repeated("<td>x", 1'000'000)});
+        p.push_back({"lists_5k", QByteArray("<ul><li>").repeated(5'000) + "x"});
+        p.push_back({"lists_100k", QByteArray("<ul><li>").repeated(100'000) + "x"});
+        p.push_back({"cells_1M", "<table><tr>" + QByteArray("<td>x").repeated(1'000'000)});
         p.push_back({"cells_4MiB_rows", filled("<table>", "<tr><td>x<td>y")});
         p.push_back({"tables_3_deep_full", filled("<table><tr><td>x<td><table><tr><td>x<td><table>",
-                                                  "<tr>" + repeated("<td>x", 40))});
+                                                  "<tr>" + QByteArray("<td>x").repeated(40))});
         p.push_back({"tables_side_by_side", filled("", "<table><tr><td>x<td>y</table>")});
-        p.push_back(
-            {"stray_ends", repeated("<div>", 100'000) +
-                               repeated("</x>", (UrlConnection::kMaxBodyBytes - 500'000) / 4)});
-        p.push_back(
-            {"stray_ends_in_svg", "<svg>" + repeated("<div>", 20'000) + repeated("</x>", 900'000)});
+        p.push_back({"stray_ends", QByteArray("<div>").repeated(100'000) +
+                                       QByteArray("</x>").repeated(
+                                           (UrlConnection::kMaxBodyBytes - 500'000) / 4)});
+        p.push_back({"stray_ends_in_svg", "<svg>" + QByteArray("<div>").repeated(20'000) +
+                                              QByteArray("</x>").repeated(900'000)});
         p.push_back({"attributes_4MiB", distinctAttributes()});
         p.push_back({"control_characters_4MiB", filled("<p>", "\x01")});
         p.push_back({"instructions_4MiB", filled("<p>", "<?")});
@@ -94,7 +86,7 @@ const std::vector<Page>& pages() {
         p.push_back({"split_by_comments", filled("<p>", "a<!---->")});
         p.push_back({"nbsp_4MiB", filled("<p>", "a&nbsp;")});
         p.push_back({"nbsp_chars_4MiB", filled("<p>", "a\xC2\xA0")});
-        p.push_back({"combining_400k", "<p>a" + repeated("\xCC\x81", 400'000)});
+        p.push_back({"combining_400k", "<p>a" + QByteArray("\xCC\x81").repeated(400'000)});
         p.push_back({"combining_4MiB", filled("<p>a", "\xCC\x81")});
         p.push_back({"one_word_4MiB", filled("<p>", "w")});
         p.push_back({"pre_4MiB", filled("<pre>", "x")});
@@ -109,13 +101,13 @@ const std::vector<Page>& pages() {
         p.push_back({"nested_lists_4MiB", filled("", "<ul><li>x<ul><li>y</ul></ul>")});
         p.push_back({"emphasis_4MiB", filled("<p>", "<b>x</b> <i>y</i> ")});
         p.push_back({"rules_4MiB", filled("", "<hr>")});
-        p.push_back({"words_in_nested_tables", filled(repeated(cell, 3), "word ")});
-        p.push_back({"words_in_nested_cells",
-                     filled(repeated("<table><tr><td>x<td>", 3), "<td>word word word ")});
-        p.push_back({"word_in_nested_tables", filled(repeated(cell, 3), "w")});
+        p.push_back({"words_in_nested_tables", filled(cell.repeated(3), "word ")});
+        p.push_back({"words_in_nested_cells", filled(QByteArray("<table><tr><td>x<td>").repeated(3),
+                                                     "<td>word word word ")});
+        p.push_back({"word_in_nested_tables", filled(cell.repeated(3), "w")});
         p.push_back({"words_in_a_table", filled(cell, "word ")});
-        p.push_back({"lines_in_nested_tables", filled(repeated(cell, 3), "<div>x</div>")});
-        p.push_back({"words_in_2_tables", filled(repeated(cell, 2), "word ")});
+        p.push_back({"lines_in_nested_tables", filled(cell.repeated(3), "<div>x</div>")});
+        p.push_back({"words_in_2_tables", filled(cell.repeated(2), "word ")});
         p.push_back({"pre_lines_4MiB", filled("<pre>", "x\n")});
         p.push_back({"definitions_4MiB", filled("<dl>", "<dt>x<dd>y")});
         p.push_back({"blockquotes_4MiB", filled("", "<blockquote>x</blockquote>")});

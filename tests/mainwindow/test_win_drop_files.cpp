@@ -7,6 +7,7 @@
 #include "platform/guard.h"
 #include "run_fixtures.h"
 #include "tests/support/test_files.h"
+#include "tests/support/window_buttons.h"
 
 #include <QAction>
 #include <QDir>
@@ -125,29 +126,13 @@ private slots:
 
     // An ordinary resizable document window: every title-bar button but full screen. The flags
     // are what macOS builds its buttons from, so they are checked here on any platform.
-    void windowButtons_data() {
-        QTest::addColumn<Qt::WindowType>("hint");
-        QTest::addColumn<bool>("wanted");
-        QTest::newRow("close") << Qt::WindowCloseButtonHint << true;
-        QTest::newRow("minimise") << Qt::WindowMinimizeButtonHint << true;
-        QTest::newRow("maximise") << Qt::WindowMaximizeButtonHint << true;
-        QTest::newRow("title") << Qt::WindowTitleHint << true;
-        // Without it Qt sets the default buttons, full screen among them on macOS.
-        QTest::newRow("customised") << Qt::CustomizeWindowHint << true;
-        QTest::newRow("full screen") << Qt::WindowFullscreenButtonHint << false;
-        QTest::newRow("stays on top") << Qt::WindowStaysOnTopHint << false;
-        QTest::newRow("frameless") << Qt::FramelessWindowHint << false;
-    }
+    void windowButtons_data() { TestSupport::addWindowButtonRows(); }
     void windowButtons() {
         QFETCH(Qt::WindowType, hint);
         QFETCH(bool, wanted);
         winDropFiles w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.windowType(), Qt::Window);
-        QCOMPARE(w.windowFlags().testFlag(hint), wanted);
-        QVERIFY(w.windowHandle());
-        QCOMPARE(w.windowHandle()->flags().testFlag(hint), wanted);
+        TestSupport::checkWindowButton(w, hint, wanted);
     }
 
     void threeScripts() {

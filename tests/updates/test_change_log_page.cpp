@@ -18,14 +18,6 @@ using namespace ChangeLogPage;
 
 const QString kZeroWidthSpace(QChar(0x200B));
 
-QByteArray repeated(const QByteArray& piece, qsizetype times) {
-    QByteArray out;
-    out.reserve(piece.size() * times);
-    for (qsizetype k = 0; k < times; ++k)
-        out += piece;
-    return out;
-}
-
 QByteArray changeLogEntry(int n) {
     return "<h2>Version 1." + QByteArray::number(n) +
            "</h2>\n<p>Released in <i>spring</i>.</p>\n<ul>\n<li>Fixed <b>two</b> bugs.</li>\n"
@@ -94,69 +86,72 @@ private slots:
         QTest::addColumn<int>("tableDepth"); // how deep tables nest in the page shown
 
         const QByteArray cell = "<table><tr><td>";
-        QTest::newRow("tables 18 deep") << repeated(cell, 18) + "deep inside"
+        QTest::newRow("tables 18 deep") << cell.repeated(18) + "deep inside"
                                         << QStringList{"deep inside"} << false << kMaxTableDepth;
         QTest::newRow("tables 20 deep with text in each")
-            << repeated("<table><tr><td>x", 20) + "deep inside"
+            << QByteArray("<table><tr><td>x").repeated(20) + "deep inside"
             << QStringList{"deep inside", QString("x\n").repeated(kMaxTableDepth)} << false
             << kMaxTableDepth;
-        QTest::newRow("tables 250 deep") << repeated(cell, 250) + "deep inside"
+        QTest::newRow("tables 250 deep") << cell.repeated(250) + "deep inside"
                                          << QStringList{"deep inside"} << false << kMaxTableDepth;
         QTest::newRow("stray text in a table deep in the page")
-            << repeated("<div>", 12) + "<table>stray" + repeated("<b>", 10) + "text"
+            << QByteArray("<div>").repeated(12) + "<table>stray" + QByteArray("<b>").repeated(10) +
+                   "text"
             << QStringList{"stray", "text"} << false << 1;
         QTest::newRow("ids and stray rows deep in the page")
-            << repeated("<div>", 8) + repeated(cell, 2) + "<tr><div id=\"a\">" +
-                   repeated("<ul><li id=\"b\">", 5) + "deep"
+            << QByteArray("<div>").repeated(8) + cell.repeated(2) + "<tr><div id=\"a\">" +
+                   QByteArray("<ul><li id=\"b\">").repeated(5) + "deep"
             << QStringList{"deep"} << false << 2;
-        QTest::newRow("10k nested divs") << repeated("<div>", 10'000) + "deep inside"
+        QTest::newRow("10k nested divs") << QByteArray("<div>").repeated(10'000) + "deep inside"
                                          << QStringList{"deep inside"} << false << 0;
         QTest::newRow("10k nested divs with text at every level")
-            << repeated("<div>level ", 10'000) << QStringList{QString("level \n").repeated(100)}
-            << false << 0;
-        QTest::newRow("5k nested lists") << repeated("<ul><li>", 5'000) + "deep inside"
+            << QByteArray("<div>level ").repeated(10'000)
+            << QStringList{QString("level \n").repeated(100)} << false << 0;
+        QTest::newRow("5k nested lists") << QByteArray("<ul><li>").repeated(5'000) + "deep inside"
                                          << QStringList{"deep inside"} << false << 0;
         QTest::newRow("100k nested lists")
-            << repeated("<ul><li>item ", 100'000) << QStringList{QString("item \n").repeated(100)}
-            << true << 0;
+            << QByteArray("<ul><li>item ").repeated(100'000)
+            << QStringList{QString("item \n").repeated(100)} << true << 0;
         QTest::newRow("20k list items")
-            << "<ul>" + repeated("<li>item ", 20'000)
+            << "<ul>" + QByteArray("<li>item ").repeated(20'000)
             << QStringList{QString("item \n").repeated(1000)} << false << 0;
         QTest::newRow("20k list items outside any list")
-            << repeated("<li>item ", 20'000) << QStringList{QString("item \n").repeated(1000)}
-            << false << 0;
-        QTest::newRow("1M cells") << "<table><tr>" + repeated("<td>cell", 1'000'000)
+            << QByteArray("<li>item ").repeated(20'000)
+            << QStringList{QString("item \n").repeated(1000)} << false << 0;
+        QTest::newRow("1M cells") << "<table><tr>" + QByteArray("<td>cell").repeated(1'000'000)
                                   << QStringList{"cell"} << true << 1;
         QByteArray ordinary = "<html><head><title>Changes</title></head><body>";
         for (int n = 0; ordinary.size() < 4 * 1024 * 1024; ++n)
             ordinary += changeLogEntry(n);
         QTest::newRow("4 MiB change log")
             << ordinary << QStringList{"Version 1.0\nReleased"} << true << 0;
-        QTest::newRow("run split by tags") << "<p>" + repeated("a<x>", 20'000) + "</p>"
+        QTest::newRow("run split by tags") << "<p>" + QByteArray("a<x>").repeated(20'000) + "</p>"
                                            << QStringList{QString(20'000, 'a')} << false << 0;
-        QTest::newRow("run split by comments") << "<p>" + repeated("a<!-- -->", 20'000) + "</p>"
-                                               << QStringList{QString(20'000, 'a')} << false << 0;
+        QTest::newRow("run split by comments")
+            << "<p>" + QByteArray("a<!-- -->").repeated(20'000) + "</p>"
+            << QStringList{QString(20'000, 'a')} << false << 0;
         QTest::newRow("run split by inline elements")
-            << "<p>" + repeated("<b>a</b><i>b</i>", 5'000) + "</p>"
+            << "<p>" + QByteArray("<b>a</b><i>b</i>").repeated(5'000) + "</p>"
             << QStringList{QString("ab").repeated(5'000)} << false << 0;
         QTest::newRow("run joined by no-break spaces")
-            << "<p>" + repeated("a&nbsp;", 20'000) + "</p>"
+            << "<p>" + QByteArray("a&nbsp;").repeated(20'000) + "</p>"
             << QStringList{QString("a\u00A0").repeated(20'000)} << false << 0;
         QTest::newRow("run joined by no-break space characters")
-            << "<p>" + repeated("a\xC2\xA0", 20'000) + "</p>"
+            << "<p>" + QByteArray("a\xC2\xA0").repeated(20'000) + "</p>"
             << QStringList{QString("a\u00A0").repeated(20'000)} << false << 0;
         QTest::newRow("a letter with 400k combining marks")
-            << "<p>a" + repeated("\xCC\x81", 400'000) + "</p>"
+            << "<p>a" + QByteArray("\xCC\x81").repeated(400'000) + "</p>"
             << QStringList{"a" + QString(kMostMarks, QChar(0x301))} << true << 0;
         QTest::newRow("90k lines of preformatted text")
-            << "<pre>" + repeated("x\n", 90'000) + "</pre>"
+            << "<pre>" + QByteArray("x\n").repeated(90'000) + "</pre>"
             << QStringList{QString("x\n").repeated(1000)} << true << 0;
         QTest::newRow("lines three tables deep")
-            << repeated(cell, 3) + repeated("<div>", kMaxDepth) + repeated("<div>x</div>", 100'000)
+            << cell.repeated(3) + QByteArray("<div>").repeated(kMaxDepth) +
+                   QByteArray("<div>x</div>").repeated(100'000)
             << QStringList{"x\nx"} << true << kMaxTableDepth;
         QTest::newRow("words three tables deep")
-            << repeated(cell, 3) + repeated("word ", 100'000) << QStringList{"word word"} << true
-            << kMaxTableDepth;
+            << cell.repeated(3) + QByteArray("word ").repeated(100'000) << QStringList{"word word"}
+            << true << kMaxTableDepth;
         QTest::newRow("a word of a megabyte")
             << "<p>" + QByteArray(1024 * 1024, 'w') + "</p>"
             << QStringList{QString(kMaxTextCharacters, 'w')} << true << 0;
@@ -169,10 +164,11 @@ private slots:
             << attributes + ">after</p>" << QStringList{"after"} << false << 0;
         // libxml2 takes about half a microsecond to report each markup error.
         QTest::newRow("a page of markup errors")
-            << "<p>text " + repeated("&#;<?", 500'000) << QStringList{"text"} << true << 0;
+            << "<p>text " + QByteArray("&#;<?").repeated(500'000) << QStringList{"text"} << true
+            << 0;
         QTest::newRow("stray end tags under deep nesting")
-            << repeated("<div>", 5'000) + repeated("</x>", 40'000) + "after" << QStringList{"after"}
-            << false << 0;
+            << QByteArray("<div>").repeated(5'000) + QByteArray("</x>").repeated(40'000) + "after"
+            << QStringList{"after"} << false << 0;
     }
     void hostilePagesAreCapped() {
         QFETCH(QByteArray, page);

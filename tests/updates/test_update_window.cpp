@@ -11,6 +11,7 @@
 #include "tests/support/http_test_server.h"
 #include "tests/support/https_test_server.h"
 #include "tests/support/url_catcher.h"
+#include "tests/support/window_buttons.h"
 #include "updates/change_log_page.h"
 #include "updates/html_viewer.h"
 #include "updates/localized_string.h"
@@ -641,28 +642,13 @@ private slots:
 
     // Close, minimise and maximise, but no full-screen button: macOS builds its buttons from
     // these flags and adds full screen whenever they are not customised.
-    void windowButtons_data() {
-        QTest::addColumn<Qt::WindowType>("hint");
-        QTest::addColumn<bool>("wanted");
-        QTest::newRow("close") << Qt::WindowCloseButtonHint << true;
-        QTest::newRow("minimise") << Qt::WindowMinimizeButtonHint << true;
-        QTest::newRow("maximise") << Qt::WindowMaximizeButtonHint << true;
-        QTest::newRow("title") << Qt::WindowTitleHint << true;
-        QTest::newRow("customised") << Qt::CustomizeWindowHint << true;
-        QTest::newRow("full screen") << Qt::WindowFullscreenButtonHint << false;
-        QTest::newRow("stays on top") << Qt::WindowStaysOnTopHint << false;
-        QTest::newRow("frameless") << Qt::FramelessWindowHint << false;
-    }
+    void windowButtons_data() { TestSupport::addWindowButtonRows(); }
     void windowButtons() {
         QFETCH(Qt::WindowType, hint);
         QFETCH(bool, wanted);
         QVUpdates* window = makeWindow("1.0", false);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QCOMPARE(window->windowType(), Qt::Window);
-        QCOMPARE(window->windowFlags().testFlag(hint), wanted);
-        QVERIFY(window->windowHandle());
-        QCOMPARE(window->windowHandle()->flags().testFlag(hint), wanted);
+        TestSupport::checkWindowButton(*window, hint, wanted);
     }
 
     // A frame that cannot be drawn is reported once the paint is over: a modal box must not
