@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/guard.h"
 #include "platform/system_colors.h"
+#include "tests/support/paint_reports.h"
 
 #include <QAction>
 #include <QLabel>
@@ -324,28 +325,13 @@ private slots:
         FailingIconAbout about;
         auto* icon = about.findChild<QWidget*>(QStringLiteral("cvsIcon"));
         QVERIFY(icon);
-        bool painting = false;
-        QList<bool> duringPaint;
-        QStringList headings;
-        setUnhandledErrorReport([&](const ErrorReport& report) {
-            duringPaint << painting;
-            headings << report.heading;
-            mReports << report.message;
-        });
-        QImage image(icon->size(), QImage::Format_ARGB32);
-        for (int i = 0; i < 2; ++i) {
-            painting = true;
-            icon->render(&image);
-            painting = false;
-        }
-        QTRY_VERIFY(!duringPaint.isEmpty());
-        QTest::qWait(50);
+        const QList<TestSupport::PaintReport> reports = TestSupport::reportsOfTwoPaints(*icon);
         setUnhandledErrorReport(
             [this](const QString&, const QString& message) { mReports << message; });
-        QCOMPARE(duringPaint.first(), false);
-        QCOMPARE(mReports, QStringList{"no label colour"});
-        QCOMPARE(headings, QStringList{"Drawing the About window failed."});
-        mReports.clear();
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports[0].duringPaint, false);
+        QCOMPARE(reports[0].report.message, QString("no label colour"));
+        QCOMPARE(reports[0].report.heading, QString("Drawing the About window failed."));
     }
 
     void noticeIsTheApplicationsOwnershipNotice() {

@@ -10,6 +10,7 @@
 #include "tests/support/gnome_contrast.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/https_test_server.h"
+#include "tests/support/paint_reports.h"
 #include "tests/support/url_catcher.h"
 #include "tests/support/window_buttons.h"
 #include "updates/change_log_page.h"
@@ -656,24 +657,12 @@ private slots:
     void paintFailureIsReportedAfterThePaint() {
         auto* window = new FailingPaintWindow();
         mWindows.append(window);
-        bool painting = false;
-        QList<bool> duringPaint;
-        setUnhandledErrorReport([&](const ErrorReport& report) {
-            duringPaint << painting;
-            mErrorReports << report;
-        });
-        QImage image(window->size(), QImage::Format_ARGB32);
-        for (int i = 0; i < 2; ++i) {
-            painting = true;
-            window->render(&image);
-            painting = false;
-        }
-        QTRY_VERIFY(!duringPaint.isEmpty());
-        QTest::qWait(50);
-        QCOMPARE(duringPaint.first(), false);
-        QCOMPARE(mErrorReports.size(), 1);
-        QCOMPARE(mErrorReports[0].heading, QString("Drawing the update window failed."));
-        QCOMPARE(mErrorReports[0].message, QString("no tertiary label colour"));
+        const QList<TestSupport::PaintReport> reports = TestSupport::reportsOfTwoPaints(*window);
+        recordReports();
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports[0].duringPaint, false);
+        QCOMPARE(reports[0].report.heading, QString("Drawing the update window failed."));
+        QCOMPARE(reports[0].report.message, QString("no tertiary label colour"));
     }
 
     void tabOrderAndButtonRoles() {
